@@ -1,0 +1,18 @@
+// The one error type of launcher-pack: its message is the line the user sees.
+#ifndef PACK_ERROR_H
+#define PACK_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+struct PackError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An error about a file: "FILE: what".
+inline PackError FileError(const std::string &file, const std::string &what)
+{
+    return PackError(file + ": " + what);
+}
+
+#endif

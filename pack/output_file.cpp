@@ -1,0 +1,97 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <system_error>
+
+#include "error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+OutputFile::OutputFile(fs::path path) : path_(std::move(path))
+{
+    if (fs::is_directory(path_))
+        throw FileError(path_.string(), "is a directory");
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !file_; attempt++) {
+        temp_ = path_;
+        temp_ += ".tmp-" + std::to_string(random());
+        // "x": never open a file that is already there.
+        file_ = std::fopen(temp_.string().c_str(), "wbx");
+        if (!file_ && errno != EEXIST)
+            throw FileError(temp_.string(), "cannot create: " + ErrnoText());
+    }
+    if (!file_)
+        throw FileError(path_.string(), "cannot create a temporary file beside it");
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_) {
+        std::fclose(file_);
+        std::error_code ignored;
+        fs::remove(temp_, ignored);
+    }
+}
+
+void OutputFile::Write(const void *data, size_t size)
+{
+    if (std::fwrite(data, 1, size, file_) != size)
+        throw FileError(path_.string(), "cannot write: " + ErrnoText());
+}
+
+void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
+{
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(source.string().c_str(), "rb"));
+    if (!in)
+        throw FileError(source.string(), "cannot open: " + ErrnoText());
+    static char buffer[1 << 16];
+    uint64_t left = size;
+    while (left > 0) {
+        size_t want = left < sizeof buffer ? static_cast<size_t>(left) : sizeof buffer;
+        size_t got = std::fread(buffer, 1, want, in.get());
+        if (got != want) {
+            if (std::ferror(in.get()))
+                throw FileError(source.string(), "cannot read: " + ErrnoText());
+            throw FileError(source.string(), "the file shrank while it was being packed");
+        }
+        Write(buffer, got);
+        left -= got;
+    }
+    if (std::fgetc(in.get()) != EOF)
+        throw FileError(source.string(), "the file grew while it was being packed");
+}
+
+void OutputFile::Commit()
+{
+    std::FILE *file = file_;
+    file_ = nullptr;
+    bool flushed = std::fflush(file) == 0;
+    int flushErrno = errno;
+    bool closed = std::fclose(file) == 0;
+    std::error_code ec;
+    if (!flushed || !closed) {
+        errno = flushed ? errno : flushErrno;
+        std::string reason = ErrnoText();
+        fs::remove(temp_, ec);
+        throw FileError(path_.string(), "cannot write: " + reason);
+    }
+    fs::rename(temp_, path_, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp_, ignored);
+        throw FileError(path_.string(), "cannot rename into place: " + ec.message());
+    }
+}
