@@ -1,0 +1,30 @@
+#include "table_bytes.h"
+
+#include "file_table.h"
+
+void SetUint32(std::string &table, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        table[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+std::string MakeTable(const std::vector<TestEntry> &entries)
+{
+    std::string table(kTableHeaderSize, '\0');
+    SetUint32(table, 0, static_cast<uint32_t>(entries.size()));
+    for (const auto &entry : entries) {
+        std::string header(kEntryHeaderSize, '\0');
+        header.replace(0, entry.name.size(), entry.name);
+        SetUint32(header, kEntryNameSize, static_cast<uint32_t>(entry.data.size()));
+        table += header.substr(0, kEntryHeaderSize) + entry.data;
+    }
+    return table;
+}
+
+size_t EntryOffset(const std::vector<TestEntry> &entries, size_t index)
+{
+    size_t offset = kTableHeaderSize;
+    for (size_t i = 0; i < index; i++)
+        offset += kEntryHeaderSize + entries[i].data.size();
+    return offset;
+}
