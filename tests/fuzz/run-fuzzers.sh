@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds every fuzz target (tests/fuzz/NAME_fuzz.cpp, seeds in tests/fuzz/corpus/NAME/) and
+# runs each for SECONDS. Fails when any target finds something; the input that found it stays
+# in BUILD/findings/NAME/. Inputs the run discovers go to BUILD/corpus/NAME/, not into the repo.
+#
+# usage: tests/fuzz/run-fuzzers.sh SECONDS
+# FUZZ_BUILD_DIR overrides the build directory (default: build-fuzzers in the repo).
+set -eu
+
+if [ $# -ne 1 ] || ! [ "$1" -gt 0 ] 2>/dev/null; then
+    echo "usage: $0 SECONDS" >&2
+    exit 2
+fi
+seconds=$1
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+build=${FUZZ_BUILD_DIR:-$repo/build-fuzzers}
+
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+cmake --build "$build" --target fuzzers --parallel
+
+status=0
+for source in "$repo"/tests/fuzz/*_fuzz.cpp; do
+    target=$(basename "$source" .cpp)
+    name=${target%_fuzz}
+    seeds=$repo/tests/fuzz/corpus/$name
+    corpus=$build/corpus/$name
+    findings=$build/findings/$name
+    mkdir -p "$seeds" "$corpus" "$findings"
+    echo "== $target: $seconds s"
+    # libFuzzer adds new inputs to the first corpus directory only.
+    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds"; then
+        echo "== $target: FINDING, input kept in $findings/" >&2
+        status=1
+    fi
+done
+exit $status
