@@ -1,0 +1,91 @@
+// Runs the real launcher under Wine and reads back what it did.
+//
+// Every test runs in the one Wine prefix of the build, serialised by CTest, with the
+// Windows temporary directory set to kTempDir through the prefix's registry.
+#ifndef TESTS_WINE_HARNESS_H
+#define TESTS_WINE_HARNESS_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "table_bytes.h"
+
+namespace fs = std::filesystem;
+
+// The build's outputs, as the CMake build leaves them.
+fs::path BuildPath(const std::string &relative);
+
+std::string ReadFile(const fs::path &path);
+void WriteFile(const fs::path &path, const std::string &bytes);
+
+// The Unix path of a Windows path on the prefix's drive C:, e.g. C:\foo\ -> PREFIX/drive_c/foo/.
+fs::path UnixPath(const std::string &windowsPath);
+
+// Sets TEMP and TMP for every later Wine process of the prefix.
+void SetWindowsTemp(const std::string &windowsPath);
+
+struct WineOptions {
+    std::string debug = "-all"; // WINEDEBUG
+    fs::path log;               // Wine's standard error, when set
+    int timeoutSeconds = 60;
+};
+
+// A program running under Wine; killed when the handle is dropped unwaited.
+class WineProcess {
+public:
+    WineProcess(const std::vector<std::string> &args, const WineOptions &options);
+    ~WineProcess();
+    WineProcess(WineProcess &&other) noexcept;
+    WineProcess(const WineProcess &) = delete;
+    WineProcess &operator=(const WineProcess &) = delete;
+    // The exit status; -1 after a timeout, 128 + N for signal N.
+    int Wait();
+
+private:
+    pid_t pid_;
+    int timeoutSeconds_;
+};
+
+// Runs a program under Wine and waits for it.
+int RunWine(const std::vector<std::string> &args, const WineOptions &options = {});
+
+// A launcher built around exactly these table bytes.
+fs::path BuildLauncher(const std::string &table, const std::string &name);
+
+// Entries for a table: the demo setup program plus options for its run ("exit 42", "sleep
+// 500"), so a test controls how the child behaves.
+TestEntry SetupEntry();
+TestEntry OptionsEntry(const std::string &options);
+
+// What the demo setup recorded, one map per run in order.
+using SetupRun = std::multimap<std::string, std::string>;
+std::vector<SetupRun> ReadSetupRecord(const fs::path &dir);
+
+// One logged call into the platform: "KERNEL32.Sleep" with its arguments as logged.
+struct RelayCall {
+    double seconds; // Wine's tick count, as GetTickCount gives it, in seconds
+    std::string thread;
+    std::string function;
+    std::string args;
+};
+// The calls in a +timestamp,+relay log that the first program made from its own code.
+std::vector<RelayCall> ReadRelayCalls(const fs::path &log);
+
+// The names of the regular files in dir, sorted.
+std::vector<std::string> FileNames(const fs::path &dir);
+
+// A fresh Windows temporary directory for each test.
+class LauncherTest : public testing::Test {
+protected:
+    static constexpr const char *kTempDir = "C:\\launcher-tests\\";
+    void SetUp() override;
+    fs::path temp_;  // kTempDir, as a Unix path
+    fs::path work_;  // scratch space on the host for this test
+};
+
+#endif
