@@ -1,6 +1,8 @@
 // The launcher under Wine: what it writes, what it starts, how it waits and how it fails.
 #include "wine_harness.h"
 
+#include "file_table.h"
+
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -106,6 +108,173 @@ TEST_F(Launcher, CallsThePlatformInOrder)
     }
     EXPECT_GE(sleeps, 3);
     EXPECT_EQ(seen.back(), "msvcrt.exit 00000001");
+}
+
+// The child's exit code never reaches the launcher's status, and 259 (STILL_ACTIVE, what a
+// running child reports) still ends the wait.
+TEST_F(Launcher, EndsWithStatusOneWhateverTheChildReturns)
+{
+    for (int code : {0, 1, 42, 259}) {
+        SCOPED_TRACE("child exit " + std::to_string(code));
+        fs::path exe = Build({SetupEntry(), OptionsEntry("exit " + std::to_string(code))});
+        EXPECT_EQ(Run(exe, {}, {"-all", {}, 20}), 1);
+        EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
+        fs::remove(temp_ / "setup-record.txt");
+    }
+}
+
+// The child's record holds the tick count at its end; the relay log, the launcher's exit.
+TEST_F(Launcher, EndsTwoToFourHundredMillisecondsAfterTheChild)
+{
+    fs::path exe = Build({SetupEntry(), OptionsEntry("sleep 300")});
+    fs::path log = work_ / "relay.log";
+    ASSERT_EQ(Run(exe, {}, {"+timestamp,+relay", log}), 1);
+
+    auto calls = ReadRelayCalls(log);
+    ASSERT_FALSE(calls.empty());
+    ASSERT_EQ(calls.back().function, "msvcrt.exit");
+    auto runs = ReadSetupRecord(temp_);
+    ASSERT_EQ(runs.size(), 1u);
+    double childEnd = std::stod(runs[0].find("end-tick")->second) / 1000;
+    double delay = calls.back().seconds - childEnd;
+    EXPECT_GE(delay, 0.2);
+    EXPECT_LE(delay, 0.4 + 0.6); // slack for a loaded machine; bench/ measures the figure
+}
+
+struct FailureCase {
+    const char *what;
+    std::string table; // empty: the stub, which has no table at all
+    Files written;     // what must be in the temporary directory afterwards
+};
+
+std::vector<FailureCase> FailureCases()
+{
+    const std::vector<TestEntry> entries = {{"first.txt", "1"}, SetupEntry(), {"last.txt", "3"}};
+    const std::string good = MakeTable(entries);
+    const size_t last = EntryOffset(entries, 2);
+    std::vector<FailureCase> cases = {{"no table", "", {}}};
+    std::string t = good;
+    SetUint32(t, 0, 0);
+    cases.push_back({"count 0", t, {}});
+    SetUint32(t, 0, 0xffffffff);
+    cases.push_back({"count -1", t, {}});
+    t = good;
+    SetUint32(t, 0, 4);
+    cases.push_back({"count past the end", t, {}});
+    t = good;
+    SetUint32(t, last + kEntryNameSize, 0xffffffff);
+    cases.push_back({"size past the end", t, {}});
+    cases.push_back({"cut short", good.substr(0, good.size() - 1), {}});
+    t = good;
+    t.replace(last, kEntryNameSize, std::string(kEntryNameSize, 'x'));
+    cases.push_back({"name without NUL", t, {}});
+    t = good;
+    t[last] = '\0';
+    cases.push_back({"empty name", t, {}});
+    cases.push_back({"no setup.exe", MakeTable({{"first.txt", "1"}, {"last.txt", "3"}}),
+                     {"first.txt", "last.txt"}});
+    return cases;
+}
+
+TEST_F(Launcher, FailsWithStatusZeroAndKeepsWhatItWrote)
+{
+    for (const auto &c : FailureCases()) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp_);
+        fs::create_directories(temp_);
+        fs::path exe = c.table.empty() ? BuildPath("launcher-stub.exe") : Build(c.table);
+        EXPECT_EQ(Run(exe), 0);
+        EXPECT_EQ(FileNames(temp_), c.written);
+    }
+}
+
+// A file that cannot be opened for writing ends the walk there: earlier entries stay written,
+// later ones are not, and no child starts.
+TEST_F(Launcher, StopsAtAFileItCannotWrite)
+{
+    fs::path exe = Build({{"first.txt", "new"}, {"locked.txt", "new"}, {"last.txt", "new"},
+                          SetupEntry()});
+    WriteFile(temp_ / "locked.txt", "old");
+    // As root, Wine writes over read-only files; an immutable file it cannot open.
+    std::string locked = (temp_ / "locked.txt").string();
+    if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not supported here";
+    int status = Run(exe);
+    std::system(("chattr -i '" + locked + "'").c_str());
+
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(FileNames(temp_), (Files{"first.txt", "locked.txt"}));
+    EXPECT_EQ(ReadFile(temp_ / "first.txt"), "new");
+    EXPECT_EQ(ReadFile(temp_ / "locked.txt"), "old");
+}
+
+TEST_F(Launcher, WritesEverythingAgainOnASecondRun)
+{
+    fs::path exe = Build({SetupEntry(), {"data.txt", "original"}});
+    ASSERT_EQ(Run(exe), 1);
+    WriteFile(temp_ / "data.txt", "changed by the user, and longer");
+    ASSERT_EQ(Run(exe), 1);
+    EXPECT_EQ(ReadFile(temp_ / "data.txt"), "original");
+    EXPECT_EQ(ReadSetupRecord(temp_).size(), 2u);
+}
+
+// The running setup program holds setup.exe, so a second launcher cannot replace it and must
+// not start a second setup.
+TEST_F(Launcher, DoesNotStartASecondSetupWhileTheFirstRuns)
+{
+    fs::path exe = Build({SetupEntry(), OptionsEntry("sleep 4000")});
+    WineProcess first({exe.string()}, {});
+    for (int i = 0; i < 100 && !fs::exists(temp_ / "setup-record.txt"); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(temp_ / "setup-record.txt"));
+
+    EXPECT_EQ(Run(exe), 0);
+    EXPECT_EQ(first.Wait(), 1);
+    EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
+}
+
+// A temporary directory that is missing, or too long for a path, is refused before anything
+// is written or created.
+TEST_F(Launcher, RefusesTemporaryDirectoriesItCannotUse)
+{
+    fs::path exe = Build({SetupEntry(), {"a-rather-long-name.txt", "x"}});
+    const std::string root = "C:\\launcher-tests\\";
+    struct Case {
+        const char *what;
+        std::string dir;
+    };
+    const Case cases[] = {
+        {"missing", root + "missing\\"},
+        {"path of 260 characters", root + std::string(260 - root.size() - 1, 'd') + "\\"},
+        {"file paths over 259 characters", root + std::string(230, 'd') + "\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = UnixPath(c.dir);
+        if (c.what != std::string("missing"))
+            fs::create_directories(dir);
+        SetWindowsTemp(c.dir);
+        EXPECT_EQ(Run(exe), 0);
+        EXPECT_EQ(fs::exists(dir), c.what != std::string("missing"));
+        EXPECT_EQ(FileNames(dir), Files{});
+    }
+}
+
+TEST_F(Launcher, HandlesTheTableEdgeCases)
+{
+    std::vector<TestEntry> entries = {SetupEntry(),
+                                      {"twice.txt", "first contents"},
+                                      {"empty.dat", ""},
+                                      {"twice.txt", "second"},
+                                      {std::string("short\0leftover.txt", 18), "s"}};
+    fs::path exe = Build(entries);
+    WriteFile(temp_ / "empty.dat", "old contents");
+
+    EXPECT_EQ(Run(exe), 1);
+    EXPECT_EQ(FileNames(temp_),
+              (Files{"empty.dat", "setup-record.txt", "setup.exe", "short", "twice.txt"}));
+    EXPECT_EQ(ReadFile(temp_ / "twice.txt"), "second");
+    EXPECT_EQ(ReadFile(temp_ / "empty.dat"), "");
 }
 
 } // namespace
