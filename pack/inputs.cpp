@@ -124,3 +124,13 @@ void CheckInputs(const std::vector<InputFile> &inputs)
         throw PackError("the table would be " + std::to_string(tableSize) + " bytes; at most " +
                         std::to_string(kMaxTableSize) + " fit a 32-bit launcher");
 }
+
+void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &inputs)
+{
+    for (const auto &input : inputs) {
+        std::error_code notThere; // an output that does not exist yet is no input
+        if (fs::equivalent(output, input.path, notThere))
+            throw FileError(output.string(), "is also an input (" + input.path.string() +
+                                                 "); writing it would replace that file");
+    }
+}

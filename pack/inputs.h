@@ -28,6 +28,9 @@ uint64_t TableSize(const std::vector<InputFile> &inputs);
 // Throws PackError naming the first input that the launcher could not extract as written.
 void CheckInputs(const std::vector<InputFile> &inputs);
 
+// Throws PackError when output is one of the inputs, which writing it would replace.
+void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<InputFile> &inputs);
+
 // The largest table we pack: the launcher's image, table included, must still map into a
 // 32-bit process's address space.
 constexpr uint64_t kMaxTableSize = 1536ull << 20;
