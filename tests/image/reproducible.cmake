@@ -1,0 +1,21 @@
+# Builds the executables again in a fresh directory and compares them with the build's own.
+set(again ${BUILD_DIR}/reproducible-build)
+file(REMOVE_RECURSE ${again})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${again} -DBUILD_TESTING=OFF
+  OUTPUT_QUIET RESULT_VARIABLE failed)
+if(NOT failed)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${again} --target launcher
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+endif()
+if(failed)
+  message(FATAL_ERROR "the second build failed")
+endif()
+foreach(file launcher-stub.exe launcher.exe demo/setup.exe)
+  file(SHA256 ${BUILD_DIR}/${file} first)
+  file(SHA256 ${again}/${file} second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${file} differs between two builds")
+  endif()
+  message(STATUS "${file}: ${first}")
+endforeach()
+file(REMOVE_RECURSE ${again})
