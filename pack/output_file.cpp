@@ -31,7 +31,8 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path))
         // "x": never open a file that is already there.
         file_ = std::fopen(temp_.string().c_str(), "wbx");
         if (!file_ && errno != EEXIST)
-            throw FileError(temp_.string(), "cannot create: " + ErrnoText());
+            throw FileError(path_.string(),
+                            "cannot create a temporary file beside it: " + ErrnoText());
     }
     if (!file_)
         throw FileError(path_.string(), "cannot create a temporary file beside it");
@@ -72,6 +73,9 @@ void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
     }
     if (std::fgetc(in.get()) != EOF)
         throw FileError(source.string(), "the file grew while it was being packed");
+    // EOF also stands for a read error.
+    if (std::ferror(in.get()))
+        throw FileError(source.string(), "cannot read: " + ErrnoText());
 }
 
 void OutputFile::Commit()

@@ -1,0 +1,285 @@
+// launcher-pack table under faults: a full file system, inputs that cannot be read or that
+// change while they are packed, a bad OUT, the same file twice. Whatever fails, the exit
+// status is 1, the message names the file, and OUT is either the whole table or what it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "inputs.h"
+#include "output_file.h"
+#include "table_bytes.h"
+#include "table_writer.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string kSetup = "MZ setup program";
+const std::string kOldTable = "the table of an earlier run";
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream data;
+    data << in.rdbuf();
+    return data.str();
+}
+
+void WriteFile(const fs::path &path, const std::string &data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// The names in dir, so that a test sees any file left behind.
+std::set<std::string> Listing(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (const auto &item : fs::directory_iterator(dir))
+        names.insert(item.path().filename().string());
+    return names;
+}
+
+struct Result {
+    int status;
+    std::string errors;
+};
+
+class PackFaults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/pack-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setup_ = dir_ / "setup.exe";
+        WriteFile(setup_, kSetup);
+        outDir_ = dir_ / "out";
+        fs::create_directory(outDir_);
+        out_ = outDir_ / "table.bin";
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            umount(outDir_.c_str());
+        fs::remove_all(dir_);
+    }
+
+    // Runs launcher-pack table -o out inputs...
+    Result Pack(const fs::path &out, const std::vector<fs::path> &inputs)
+    {
+        auto quote = [](const std::string &arg) { return "'" + arg + "'"; };
+        fs::path errors = dir_ / "stderr.txt";
+        std::string command = quote(LAUNCHER_PACK) + " table -o " + quote(out.string());
+        for (const auto &input : inputs)
+            command += " " + quote(input.string());
+        command += " 2>" + quote(errors.string());
+        int status = std::system(command.c_str());
+        Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errors)};
+        fs::remove(errors);
+        return result;
+    }
+
+    // Puts a 64 KiB file system on the output directory. Needs root.
+    bool MountSmallFileSystem()
+    {
+        mounted_ = mount("tmpfs", outDir_.c_str(), "tmpfs", 0, "size=64k") == 0;
+        return mounted_;
+    }
+
+    // A failed run: status 1, a message naming file, and the output directory as it was.
+    void ExpectFailure(const Result &result, const fs::path &file, bool hadOutput)
+    {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(file.string() + ": "));
+        if (hadOutput) {
+            EXPECT_EQ(Listing(outDir_), std::set<std::string>{"table.bin"});
+            EXPECT_EQ(ReadFile(out_), kOldTable);
+        } else {
+            EXPECT_TRUE(Listing(outDir_).empty());
+        }
+    }
+
+    fs::path dir_, setup_, outDir_, out_;
+    bool mounted_ = false;
+};
+
+TEST_F(PackFaults, FullFileSystemGivesTheWholeTableOrNothing)
+{
+    if (!MountSmallFileSystem())
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    // Sizes around the file system's capacity, so that the space runs out inside the data,
+    // in the last buffered bytes, or not at all.
+    int failures = 0;
+    for (size_t size = 52 << 10; size <= 72 << 10; size += 1000) {
+        for (bool hadOutput : {false, true}) {
+            SCOPED_TRACE("data of " + std::to_string(size) + " bytes" +
+                         (hadOutput ? ", OUT already there" : ""));
+            for (const auto &item : fs::directory_iterator(outDir_))
+                fs::remove(item.path());
+            if (hadOutput)
+                WriteFile(out_, kOldTable);
+            std::string data(size, 'd');
+            fs::path big = dir_ / "big.dat";
+            WriteFile(big, data);
+
+            Result result = Pack(out_, {setup_, big});
+            if (result.status == 0) {
+                EXPECT_EQ(ReadFile(out_), MakeTable({{"setup.exe", kSetup}, {"big.dat", data}}));
+                EXPECT_EQ(Listing(outDir_), std::set<std::string>{"table.bin"});
+            } else {
+                failures++;
+                ExpectFailure(result, out_, hadOutput);
+                EXPECT_THAT(result.errors, HasSubstr("No space left on device"));
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "the file system never filled";
+}
+
+TEST_F(PackFaults, InputThatCannotBeReadLeavesOutputAlone)
+{
+    struct Case {
+        const char *what;
+        fs::path input;
+    };
+    fs::path dangling = dir_ / "gone.dat", loop = dir_ / "loop.dat", fifo = dir_ / "pipe.dat";
+    fs::create_symlink(dir_ / "nowhere", dangling);
+    fs::create_symlink(loop, loop);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<Case> cases = {
+        {"dangling symlink", dangling},
+        {"symlink loop", loop},
+        {"FIFO", fifo},
+        // Stat says 0 bytes, and reading fails with EIO, even for root.
+        {"file that fails to read", "/proc/self/mem"},
+    };
+    // A write-only attribute: root cannot open it for reading.
+    if (fs::exists("/sys/bus/pci/rescan"))
+        cases.push_back({"file that fails to open", "/sys/bus/pci/rescan"});
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(out_, kOldTable);
+        ExpectFailure(Pack(out_, {setup_, c.input}), c.input, true);
+    }
+}
+
+// Between the check of the inputs and the copy of their data.
+TEST_F(PackFaults, InputThatChangesWhilePackedFailsTheWrite)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const fs::path &)> change;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path &p) { fs::remove(p); }, "cannot open"},
+        {"shrunk", [](const fs::path &p) { fs::resize_file(p, 3); }, "the file shrank"},
+        {"grown", [](const fs::path &p) { WriteFile(p, "0123456789 and more"); }, "the file grew"},
+        {"replaced by a directory",
+         [](const fs::path &p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "cannot read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path input = dir_ / "data.cab";
+        fs::remove_all(input);
+        WriteFile(input, "0123456789");
+        std::vector<InputFile> inputs = CollectInputs({setup_.string(), input.string()});
+        CheckInputs(inputs);
+        c.change(input);
+        try {
+            OutputFile out(out_);
+            WriteTable(out, inputs);
+            out.Commit();
+            ADD_FAILURE() << "packed without an error";
+        } catch (const PackError &error) {
+            EXPECT_THAT(error.what(), HasSubstr(input.string() + ": " + c.error));
+        }
+        EXPECT_TRUE(Listing(outDir_).empty());
+    }
+}
+
+TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
+{
+    fs::path inputDir = dir_ / "payload";
+    fs::create_directory(inputDir);
+    WriteFile(inputDir / "setup.exe", kSetup);
+    fs::create_directory(dir_ / "a-directory");
+    WriteFile(dir_ / "a-directory" / "kept.txt", "kept");
+    fs::create_directory_symlink(dir_ / "a-directory", dir_ / "link-to-directory");
+    struct Case {
+        const char *what;
+        fs::path out;
+        std::vector<fs::path> inputs;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"a directory", dir_ / "a-directory", {setup_}, "is a directory"},
+        {"a directory with a slash", dir_ / "a-directory/", {setup_}, "is a directory"},
+        {"a symlink to a directory", dir_ / "link-to-directory", {setup_}, "is a directory"},
+        {"in a missing directory", dir_ / "missing" / "table.bin", {setup_}, "No such file"},
+        {"below a regular file", setup_ / "table.bin", {setup_}, "Not a directory"},
+        {"an input", setup_, {setup_}, "is also an input"},
+        {"an input in a directory", inputDir / "setup.exe", {inputDir}, "is also an input"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::set<std::string> before = Listing(dir_);
+        Result result = Pack(c.out, c.inputs);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr(c.out.string() + ": "));
+        EXPECT_THAT(result.errors, HasSubstr(c.error));
+        EXPECT_EQ(Listing(dir_), before);
+        EXPECT_EQ(Listing(dir_ / "a-directory"), std::set<std::string>{"kept.txt"});
+        EXPECT_EQ(Listing(inputDir), std::set<std::string>{"setup.exe"});
+        EXPECT_EQ(ReadFile(setup_), kSetup);
+        EXPECT_EQ(ReadFile(inputDir / "setup.exe"), kSetup);
+    }
+}
+
+TEST_F(PackFaults, SameFileTwiceIsRefused)
+{
+    fs::path inputDir = dir_ / "payload";
+    fs::create_directory(inputDir);
+    fs::path inner = inputDir / "setup.exe";
+    WriteFile(inner, kSetup);
+    fs::path upper = dir_ / "SETUP.EXE";
+    fs::create_hard_link(setup_, upper);
+    const std::vector<std::vector<fs::path>> cases = {
+        {setup_, setup_},
+        {inputDir, inner},
+        {inputDir, inputDir},
+        {setup_, upper},
+    };
+    for (const auto &inputs : cases) {
+        SCOPED_TRACE(inputs[0].string() + " and " + inputs[1].string());
+        Result result = Pack(out_, inputs);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.errors, HasSubstr("the same on Windows"));
+        EXPECT_TRUE(Listing(outDir_).empty());
+    }
+}
+
+} // namespace
