@@ -1,13 +1,24 @@
-// launcher-pack: makes the file table of a launcher from a publisher's files.
+// launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
+// extracts the files of a launcher.
 #include <cstring>
+#include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "error.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "pe_image.h"
+#include "pe_writer.h"
+#include "resource_tree.h"
+#include "table_reader.h"
 #include "table_writer.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,42 +33,152 @@ struct Command {
     int (*run)(const std::vector<std::string> &args);
 };
 
-// Splits a command's arguments into -o's value and the inputs.
-struct OutputAndInputs {
-    std::string output;
-    std::vector<std::string> inputs;
+// A command's arguments: options with a value, flags, and the operands between them.
+struct Arguments {
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::vector<std::string> operands;
+
+    std::string Required(const std::string &option) const
+    {
+        auto found = values.find(option);
+        if (found == values.end())
+            throw UsageError(option + " is required");
+        return found->second;
+    }
 };
 
-OutputAndInputs ParseOutputAndInputs(const std::vector<std::string> &args)
+Arguments ParseArguments(const std::vector<std::string> &args, const std::set<std::string> &withValue,
+                         const std::set<std::string> &flags = {})
 {
-    OutputAndInputs parsed;
+    Arguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
-        if (args[i] == "-o") {
-            if (++i == args.size())
-                throw UsageError("-o needs a file name");
-            parsed.output = args[i];
+        if (withValue.count(args[i])) {
+            if (i + 1 == args.size())
+                throw UsageError(args[i] + " needs a value");
+            parsed.values[args[i]] = args[i + 1];
+            i++;
+        } else if (flags.count(args[i])) {
+            parsed.flags.insert(args[i]);
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             throw UsageError("unknown option " + args[i]);
         } else {
-            parsed.inputs.push_back(args[i]);
+            parsed.operands.push_back(args[i]);
         }
     }
-    if (parsed.output.empty())
-        throw UsageError("-o OUT is required");
-    if (parsed.inputs.empty())
-        throw UsageError("no input files");
     return parsed;
+}
+
+// The input files named by the operands, checked.
+std::vector<InputFile> CheckedInputs(const Arguments &parsed)
+{
+    if (parsed.operands.empty())
+        throw UsageError("no input files");
+    std::vector<InputFile> inputs = CollectInputs(parsed.operands);
+    CheckInputs(inputs);
+    return inputs;
+}
+
+std::string OneOperand(const Arguments &parsed)
+{
+    if (parsed.operands.size() != 1)
+        throw UsageError("needs exactly one FILE");
+    return parsed.operands.front();
 }
 
 int RunTable(const std::vector<std::string> &args)
 {
-    OutputAndInputs parsed = ParseOutputAndInputs(args);
-    std::vector<InputFile> inputs = CollectInputs(parsed.inputs);
-    CheckInputs(inputs);
-    CheckOutputIsNoInput(parsed.output, inputs);
-    OutputFile out(parsed.output);
+    Arguments parsed = ParseArguments(args, {"-o"});
+    std::string output = parsed.Required("-o");
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    CheckOutputIsNoInput(output, inputs);
+    OutputFile out(output);
     WriteTable(out, inputs);
     out.Commit();
+    return 0;
+}
+
+fs::path OwnDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// The stub built beside this tool, or installed with it.
+fs::path DefaultStub()
+{
+    fs::path dir = OwnDirectory();
+    fs::path built = dir / "launcher-stub.exe";
+    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    for (const auto &candidate : {built, installed})
+        if (fs::exists(candidate))
+            return candidate;
+    throw PackError("no stub found at " + built.string() + " or " + installed.string() + "; give --stub STUB");
+}
+
+int RunPack(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"-o", "--stub"}, {"--strip-signature"});
+    std::string output = parsed.Required("-o");
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    CheckOutputIsNoInput(output, inputs);
+    auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
+    PeImage image(stub);
+    if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
+        throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
+                          "to drop it, then sign the packed launcher");
+    ResourceTree resources(image);
+    resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
+                   TableContents(inputs)});
+    WriteImage(image, resources, output);
+    return 0;
+}
+
+// A name as the terminal may show it: control bytes escaped.
+std::string Printable(const char *name)
+{
+    std::string text;
+    for (const char *p = name; *p; p++) {
+        auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "0123456789abcdef";
+            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+int RunList(const std::vector<std::string> &args)
+{
+    TableView table(OneOperand(ParseArguments(args, {})));
+    uint64_t total = 0;
+    for (const auto &entry : table.Entries()) {
+        std::cout << std::setw(10) << entry.size << "  " << Printable(entry.name) << "\n";
+        total += entry.size;
+    }
+    std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
+              << " bytes\n";
+    return 0;
+}
+
+int RunExtract(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"-C"});
+    fs::path dir = parsed.Required("-C");
+    std::string file = OneOperand(parsed);
+    TableView table(file);
+    for (size_t i = 0; i < table.Entries().size(); i++)
+        if (auto problem = NameProblem(table.Entries()[i].name))
+            throw FileError(file, "entry " + std::to_string(i + 1) + " (" + Printable(table.Entries()[i].name) +
+                                      "): " + *problem + "; nothing extracted");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        throw FileError(dir.string(), "cannot create: " + ec.message());
+    // In table order, each replacing any file of its name, as the launcher writes them.
+    for (const auto &entry : table.Entries()) {
+        OutputFile out(dir / entry.name);
+        out.Write(entry.data, entry.size);
+        out.Commit();
+    }
     return 0;
 }
 
@@ -66,6 +187,20 @@ const Command kCommands[] = {
      "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
      "stands for its regular files, sorted by name. One input must be named setup.exe.\n",
      RunTable},
+    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] -o OUT.exe INPUT...",
+     "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
+     "resource FILE 132, replacing any table the stub holds. Inputs as for table. The default\n"
+     "stub is the one built or installed with launcher-pack. A signed stub is refused unless\n"
+     "--strip-signature is given; sign OUT.exe afterwards.\n",
+     RunPack},
+    {"list", "launcher-pack list FILE",
+     "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
+     "order: size in bytes and name, then the number of files and their total size.\n",
+     RunList},
+    {"extract", "launcher-pack extract FILE -C DIR",
+     "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"
+     "table order. Refuses the whole table if an entry's name is not a plain file name.\n",
+     RunExtract},
 };
 
 void PrintUsage(std::ostream &out)

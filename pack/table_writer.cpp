@@ -3,28 +3,26 @@
 #include <cstring>
 
 #include "file_table.h"
+#include "little_endian.h"
 
-namespace {
-
-void PutUint32(unsigned char *p, uint32_t value)
+Contents TableContents(const std::vector<InputFile> &inputs)
 {
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
+    Contents table;
+    std::vector<unsigned char> count(kTableHeaderSize);
+    PutUint32(count.data(), static_cast<uint32_t>(inputs.size()));
+    table.pieces.push_back(std::move(count));
+    for (const auto &input : inputs) {
+        // Zero-filled after the name, so the same inputs always give the same bytes.
+        std::vector<unsigned char> header(kEntryHeaderSize);
+        std::memcpy(header.data(), input.name.data(), input.name.size());
+        PutUint32(header.data() + kEntryNameSize, static_cast<uint32_t>(input.size));
+        table.pieces.push_back(std::move(header));
+        table.pieces.push_back(FileRange{input.path, 0, input.size, true});
+    }
+    return table;
 }
-
-} // namespace
 
 void WriteTable(OutputFile &out, const std::vector<InputFile> &inputs)
 {
-    unsigned char count[kTableHeaderSize];
-    PutUint32(count, static_cast<uint32_t>(inputs.size()));
-    out.Write(count, sizeof count);
-    for (const auto &input : inputs) {
-        // Zero-filled after the name, so the same inputs always give the same bytes.
-        unsigned char header[kEntryHeaderSize] = {};
-        std::memcpy(header, input.name.data(), input.name.size());
-        PutUint32(header + kEntryNameSize, static_cast<uint32_t>(input.size));
-        out.Write(header, sizeof header);
-        out.CopyFrom(input.path, input.size);
-    }
+    TableContents(inputs).WriteTo(out);
 }

@@ -2,11 +2,14 @@
 #ifndef PACK_TABLE_WRITER_H
 #define PACK_TABLE_WRITER_H
 
-#include <cstdint>
 #include <vector>
 
+#include "contents.h"
 #include "inputs.h"
 #include "output_file.h"
+
+// The table's bytes: its headers in memory, each file's data as a range of the file.
+Contents TableContents(const std::vector<InputFile> &inputs);
 
 void WriteTable(OutputFile &out, const std::vector<InputFile> &inputs);
 

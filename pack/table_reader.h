@@ -1,0 +1,32 @@
+// The file table of a launcher, or of a raw table file, mapped read-only and checked whole.
+#ifndef PACK_TABLE_READER_H
+#define PACK_TABLE_READER_H
+
+#include <filesystem>
+#include <vector>
+
+#include "file_table.h"
+
+class TableView {
+public:
+    // Finds the table (resource FILE/132/1033 of a PE image, else the whole file) and checks
+    // every entry; throws PackError saying which entry, offset and field is wrong.
+    explicit TableView(const std::filesystem::path &file);
+
+    const std::vector<FileEntry> &Entries() const { return entries_; }
+
+private:
+    struct Mapping {
+        void *address = nullptr;
+        size_t size = 0;
+        Mapping() = default;
+        Mapping(const Mapping &) = delete;
+        Mapping &operator=(const Mapping &) = delete;
+        ~Mapping();
+    };
+
+    Mapping map_; // first, so that it outlives the entries that point into it
+    std::vector<FileEntry> entries_;
+};
+
+#endif
