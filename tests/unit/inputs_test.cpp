@@ -1,0 +1,148 @@
+// What launcher-pack accepts as a table's files, and the table it writes from them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "error.h"
+#include "file_table.h"
+#include "inputs.h"
+#include "output_file.h"
+#include "table_writer.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+TEST(NameProblem, AcceptsPlainWindowsFileNames)
+{
+    for (const char *name : {"setup.exe", "a", "data 1.cab", "CONFIG.SYS", "con1.txt", "com0",
+                             "lpt10", "file.with.dots", "\xc3\xa9t\xc3\xa9.txt",
+                             "exactly-thirty-one-bytes-long.x"})
+        EXPECT_EQ(NameProblem(name), std::nullopt) << name;
+}
+
+TEST(NameProblem, RefusesWhatWindowsCannotHoldOrWouldChange)
+{
+    struct Case {
+        std::string name;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"thirty-two-bytes-long-name.cabxy", "32 bytes long; the table holds at most 31"},
+        {"a/b", "cannot hold"},     {"a\\b", "cannot hold"},   {"c:x", "cannot hold"},
+        {"what?", "cannot hold"},   {"star*", "cannot hold"},  {"\"q\"", "cannot hold"},
+        {"<>", "cannot hold"},      {"pipe|", "cannot hold"},  {"tab\t", "cannot hold"},
+        {"ends.", "dot or space"},  {"ends ", "dot or space"}, {"..", "dot or space"},
+        {"CON", "device name"},     {"nul.txt", "device name"}, {"Aux .dat", "device name"},
+        {"com1", "device name"},    {"LPT9.log", "device name"}, {"prn", "device name"},
+    };
+    for (const auto &c : cases) {
+        auto problem = NameProblem(c.name);
+        ASSERT_TRUE(problem.has_value()) << c.name;
+        EXPECT_THAT(*problem, HasSubstr(c.reason)) << c.name;
+    }
+}
+
+std::string CheckError(const std::vector<InputFile> &inputs)
+{
+    try {
+        CheckInputs(inputs);
+    } catch (const PackError &error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
+{
+    const InputFile setup{"in/setup.exe", "setup.exe", 10};
+    EXPECT_EQ(CheckError({setup, {"in/data.cab", "data.cab", 0}}), "");
+    EXPECT_EQ(CheckError({{"in/SETUP.EXE", "SETUP.EXE", 10}}), "");
+
+    EXPECT_EQ(CheckError({}), "no input files");
+    EXPECT_THAT(CheckError({{"in/install.exe", "install.exe", 1}}), HasSubstr("setup.exe"));
+    EXPECT_EQ(CheckError({setup, {"in/big.cab", "big.cab", 0x100000000}}),
+              "in/big.cab: the file is 4294967296 bytes; an entry holds at most 4 GiB - 1");
+    EXPECT_EQ(CheckError({setup, {"in/Data.cab", "Data.cab", 1}, {"other/data.CAB", "data.CAB", 1}}),
+              "other/data.CAB: the name is the same on Windows as that of in/Data.cab");
+    EXPECT_THAT(CheckError({setup, {"in/a", "a", 0xffffffff}, {"in/b", "b", 0xffffffff}}),
+                HasSubstr("fit a 32-bit launcher"));
+    EXPECT_THAT(CheckError({setup, {"in/nul", "nul", 1}}), HasSubstr("in/nul: "));
+}
+
+class TableFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/table-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path Write(const std::string &name, const std::string &data)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << data;
+        return dir_ / name;
+    }
+    fs::path dir_;
+};
+
+TEST_F(TableFiles, DirectoriesStandForTheirRegularFilesSortedByName)
+{
+    fs::create_directories(dir_ / "payload" / "subdir");
+    Write("payload/setup.exe", "MZ");
+    Write("payload/B.txt", "b");
+    Write("payload/a.txt", "a");
+    Write("extra.txt", "x");
+    auto inputs = CollectInputs({(dir_ / "extra.txt").string(), (dir_ / "payload").string()});
+    std::vector<std::string> names;
+    for (const auto &input : inputs)
+        names.push_back(input.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"extra.txt", "B.txt", "a.txt", "setup.exe"}));
+    EXPECT_EQ(inputs[3].size, 2u);
+    EXPECT_THROW(CollectInputs({(dir_ / "missing").string()}), PackError);
+}
+
+// The writer's output, read back with the launcher's own reader.
+TEST_F(TableFiles, WrittenTableReadsBackEntryForEntry)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"setup.exe", "MZ program"}, {"empty.dat", ""}, {"big.cab", std::string(200000, 'q')}};
+    std::vector<std::string> args;
+    for (const auto &[name, data] : files)
+        args.push_back(Write(name, data).string());
+    auto inputs = CollectInputs(args);
+    CheckInputs(inputs);
+    {
+        OutputFile out(dir_ / "table.bin");
+        WriteTable(out, inputs);
+        out.Commit();
+    }
+    std::ifstream in(dir_ / "table.bin", std::ios::binary);
+    std::string table((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(table.size(), TableSize(inputs));
+
+    auto bytes = reinterpret_cast<const unsigned char *>(table.data());
+    TableCheck check;
+    ASSERT_EQ(CheckFileTable(bytes, table.size(), &check), kTableOk);
+    ASSERT_EQ(check.count, 3);
+    EXPECT_EQ(check.offset, table.size());
+    uint32_t offset = kTableHeaderSize;
+    for (const auto &[name, data] : files) {
+        FileEntry entry;
+        ASSERT_EQ(ReadFileEntry(bytes, table.size(), offset, &entry), kTableOk);
+        EXPECT_EQ(entry.name, name);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(entry.data), entry.size), data);
+        // Zero-filled after the name: the same files always give the same bytes.
+        EXPECT_EQ(std::string(entry.name + entry.nameLength, kEntryNameSize - entry.nameLength),
+                  std::string(kEntryNameSize - entry.nameLength, '\0'));
+        offset = entry.next;
+    }
+}
+
+} // namespace
