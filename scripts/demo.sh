@@ -1,0 +1,29 @@
+#!/bin/sh
+# Builds the launcher around the demo payload, runs it under Wine and shows what it did.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+"$root/scripts/ensure-packages.sh" $BUILD_PACKAGES wine wine32:i386
+build=${BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target launcher
+
+export WINEPREFIX="$build/demo-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "creating a Wine prefix in $WINEPREFIX (once, about 15 s)"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | head -n 1)
+rm -f "$temp/setup-record.txt"
+
+echo "running: wine $build/launcher.exe"
+status=0
+wine "$build/launcher.exe" --these --arguments --are-ignored >/dev/null 2>&1 || status=$?
+echo "exit status: $status (1: the setup program ran; 0: something before it failed)"
+echo
+echo "files in Wine's temporary directory ($temp):"
+ls -l "$temp"
+echo
+echo "what the demo setup.exe recorded:"
+cat "$temp/setup-record.txt"
