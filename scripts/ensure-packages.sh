@@ -24,4 +24,4 @@ if [ -n "$needs_i386" ] && ! dpkg --print-foreign-architectures | grep -qx i386;
 fi
 echo "installing:$missing"
 apt-get update -q
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
