@@ -1,0 +1,51 @@
+// For tests of launcher-pack's image handling: the build's outputs, files, scratch
+// directories and runs of the built tool and of other programs.
+#ifndef TESTS_PACK_TOOL_H
+#define TESTS_PACK_TOOL_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace packtest {
+
+namespace fs = std::filesystem;
+
+// A file the build made: launcher-stub.exe, launcher.exe, demo/setup.exe...
+fs::path BuildFile(const std::string &relative);
+// The demo payload's files, in directory order, as launcher-pack takes a directory.
+std::vector<fs::path> DemoFiles();
+
+std::string ReadBytes(const fs::path &path);
+void WriteBytes(const fs::path &path, const std::string &bytes);
+// The names in dir, sorted; so a test sees any file left behind.
+std::vector<std::string> Listing(const fs::path &dir);
+
+// A fresh directory, removed with everything in it at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const fs::path &Path() const { return path_; }
+    fs::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+struct RunResult {
+    int status; // the exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program (searched on PATH) and collects what it wrote.
+RunResult Run(const std::vector<std::string> &argv);
+// Runs the built launcher-pack with these arguments.
+RunResult RunPack(const std::vector<std::string> &args);
+
+} // namespace packtest
+
+#endif
