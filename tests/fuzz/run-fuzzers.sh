@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds every fuzz target (tests/fuzz/NAME_fuzz.cpp, seeds in tests/fuzz/corpus/NAME/) and
 # runs each for SECONDS. Fails when any target finds something; the input that found it stays
-# in BUILD/findings/NAME/. Inputs the run discovers go to BUILD/corpus/NAME/, not into the repo.
+# in BUILD/findings/NAME/; once fixed, add it to the seeds, which every run replays first.
+# Inputs the run discovers go to BUILD/corpus/NAME/, not into the repo.
 #
 # usage: tests/fuzz/run-fuzzers.sh SECONDS
 # FUZZ_BUILD_DIR overrides the build directory (default: build-fuzzers in the repo).
@@ -26,11 +27,13 @@ for source in "$repo"/tests/fuzz/*_fuzz.cpp; do
     seeds=$repo/tests/fuzz/corpus/$name
     corpus=$build/corpus/$name
     findings=$build/findings/$name
-    mkdir -p "$seeds" "$corpus" "$findings"
-    echo "== $target: $seconds s"
+    mkdir -p "$corpus" "$findings"
     # libFuzzer adds new inputs to the first corpus directory only.
+    set -- "$corpus"
+    if [ -d "$seeds" ]; then set -- "$@" "$seeds"; fi
+    echo "== $target: $seconds s"
     if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds"; then
+        -print_final_stats=1 -artifact_prefix="$findings/" "$@"; then
         echo "== $target: FINDING, input kept in $findings/" >&2
         status=1
     fi
