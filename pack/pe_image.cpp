@@ -121,7 +121,7 @@ DataDirectory PeImage::Directory(uint32_t index) const
     return {OptionalField(offset), OptionalField(offset + 4)};
 }
 
-FileRange PeImage::RvaRange(uint32_t rva, uint32_t size) const
+std::optional<FileRange> PeImage::FindRva(uint32_t rva, uint32_t size) const
 {
     for (const auto &section : sections_) {
         if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize)
@@ -129,8 +129,15 @@ FileRange PeImage::RvaRange(uint32_t rva, uint32_t size) const
         uint32_t offset = rva - section.virtualAddress;
         if (size > section.rawSize - offset)
             break;
-        return {path_, uint64_t(section.rawOffset) + offset, size, false};
+        return FileRange{path_, uint64_t(section.rawOffset) + offset, size, false};
     }
+    return std::nullopt;
+}
+
+FileRange PeImage::RvaRange(uint32_t rva, uint32_t size) const
+{
+    if (auto range = FindRva(rva, size))
+        return *range;
     throw Error("the " + std::to_string(size) + " bytes at RVA " + Hex(rva) +
                 " are not within the data of one section");
 }

@@ -51,7 +51,12 @@ public:
                 continue;
             }
             std::vector<unsigned char> entry = Bytes(target, kDataEntryBytes);
-            resource.data.pieces = {image_.RvaRange(GetUint32(entry.data()), GetUint32(entry.data() + 4))};
+            uint32_t rva = GetUint32(entry.data()), size = GetUint32(entry.data() + 4);
+            auto data = image_.FindRva(rva, size);
+            if (!data)
+                throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
+                            key.Text() + " is not within one section");
+            resource.data.pieces = {*data};
             resource.codePage = GetUint32(entry.data() + 8);
             resources.push_back(resource);
         }

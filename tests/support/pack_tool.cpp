@@ -65,7 +65,7 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
-RunResult Run(const std::vector<std::string> &argv)
+RunResult RunProgram(const std::vector<std::string> &argv)
 {
     // Output goes to files, never to pipes that a full buffer could block.
     ScratchDir dir;
@@ -92,7 +92,7 @@ RunResult RunPack(const std::vector<std::string> &args)
 {
     std::vector<std::string> argv{BuildFile("launcher-pack").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Run(argv);
+    return RunProgram(argv);
 }
 
 } // namespace packtest

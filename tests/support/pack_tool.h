@@ -42,7 +42,7 @@ struct RunResult {
 };
 
 // Runs a program (searched on PATH) and collects what it wrote.
-RunResult Run(const std::vector<std::string> &argv);
+RunResult RunProgram(const std::vector<std::string> &argv);
 // Runs the built launcher-pack with these arguments.
 RunResult RunPack(const std::vector<std::string> &args);
 
