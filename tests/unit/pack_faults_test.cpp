@@ -6,70 +6,41 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "error.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "pack_tool.h"
 #include "table_bytes.h"
 #include "table_writer.h"
 
 namespace fs = std::filesystem;
+using packtest::Listing;
+using packtest::ReadBytes;
+using packtest::RunResult;
+using packtest::WriteBytes;
 using testing::HasSubstr;
+using Names = std::vector<std::string>;
 
 namespace {
 
 const std::string kSetup = "MZ setup program";
 const std::string kOldTable = "the table of an earlier run";
 
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
-
-void WriteFile(const fs::path &path, const std::string &data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-// The names in dir, so that a test sees any file left behind.
-std::set<std::string> Listing(const fs::path &dir)
-{
-    std::set<std::string> names;
-    for (const auto &item : fs::directory_iterator(dir))
-        names.insert(item.path().filename().string());
-    return names;
-}
-
-struct Result {
-    int status;
-    std::string errors;
-};
-
 class PackFaults : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/pack-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
         setup_ = dir_ / "setup.exe";
-        WriteFile(setup_, kSetup);
+        WriteBytes(setup_, kSetup);
         outDir_ = dir_ / "out";
         fs::create_directory(outDir_);
         out_ = outDir_ / "table.bin";
@@ -79,22 +50,14 @@ protected:
     {
         if (mounted_)
             umount(outDir_.c_str());
-        fs::remove_all(dir_);
     }
 
-    // Runs launcher-pack table -o out inputs...
-    Result Pack(const fs::path &out, const std::vector<fs::path> &inputs)
+    RunResult Table(const fs::path &out, const std::vector<fs::path> &inputs)
     {
-        auto quote = [](const std::string &arg) { return "'" + arg + "'"; };
-        fs::path errors = dir_ / "stderr.txt";
-        std::string command = quote(LAUNCHER_PACK) + " table -o " + quote(out.string());
+        std::vector<std::string> args{"table", "-o", out.string()};
         for (const auto &input : inputs)
-            command += " " + quote(input.string());
-        command += " 2>" + quote(errors.string());
-        int status = std::system(command.c_str());
-        Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errors)};
-        fs::remove(errors);
-        return result;
+            args.push_back(input.string());
+        return packtest::RunPack(args);
     }
 
     // Puts a 64 KiB file system on the output directory. Needs root.
@@ -105,18 +68,19 @@ protected:
     }
 
     // A failed run: status 1, a message naming file, and the output directory as it was.
-    void ExpectFailure(const Result &result, const fs::path &file, bool hadOutput)
+    void ExpectFailure(const RunResult &result, const fs::path &file, bool hadOutput)
     {
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr(file.string() + ": "));
+        EXPECT_THAT(result.err, HasSubstr(file.string() + ": "));
         if (hadOutput) {
-            EXPECT_EQ(Listing(outDir_), std::set<std::string>{"table.bin"});
-            EXPECT_EQ(ReadFile(out_), kOldTable);
+            EXPECT_EQ(Listing(outDir_), Names{"table.bin"});
+            EXPECT_EQ(ReadBytes(out_), kOldTable);
         } else {
             EXPECT_TRUE(Listing(outDir_).empty());
         }
     }
 
+    packtest::ScratchDir scratch_;
     fs::path dir_, setup_, outDir_, out_;
     bool mounted_ = false;
 };
@@ -135,19 +99,19 @@ TEST_F(PackFaults, FullFileSystemGivesTheWholeTableOrNothing)
             for (const auto &item : fs::directory_iterator(outDir_))
                 fs::remove(item.path());
             if (hadOutput)
-                WriteFile(out_, kOldTable);
+                WriteBytes(out_, kOldTable);
             std::string data(size, 'd');
             fs::path big = dir_ / "big.dat";
-            WriteFile(big, data);
+            WriteBytes(big, data);
 
-            Result result = Pack(out_, {setup_, big});
+            RunResult result = Table(out_, {setup_, big});
             if (result.status == 0) {
-                EXPECT_EQ(ReadFile(out_), MakeTable({{"setup.exe", kSetup}, {"big.dat", data}}));
-                EXPECT_EQ(Listing(outDir_), std::set<std::string>{"table.bin"});
+                EXPECT_EQ(ReadBytes(out_), MakeTable({{"setup.exe", kSetup}, {"big.dat", data}}));
+                EXPECT_EQ(Listing(outDir_), Names{"table.bin"});
             } else {
                 failures++;
                 ExpectFailure(result, out_, hadOutput);
-                EXPECT_THAT(result.errors, HasSubstr("No space left on device"));
+                EXPECT_THAT(result.err, HasSubstr("No space left on device"));
             }
         }
     }
@@ -177,8 +141,8 @@ TEST_F(PackFaults, InputThatCannotBeReadLeavesOutputAlone)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        WriteFile(out_, kOldTable);
-        ExpectFailure(Pack(out_, {setup_, c.input}), c.input, true);
+        WriteBytes(out_, kOldTable);
+        ExpectFailure(Table(out_, {setup_, c.input}), c.input, true);
     }
 }
 
@@ -193,7 +157,7 @@ TEST_F(PackFaults, InputThatChangesWhilePackedFailsTheWrite)
     const Case cases[] = {
         {"removed", [](const fs::path &p) { fs::remove(p); }, "cannot open"},
         {"shrunk", [](const fs::path &p) { fs::resize_file(p, 3); }, "the file shrank"},
-        {"grown", [](const fs::path &p) { WriteFile(p, "0123456789 and more"); }, "the file grew"},
+        {"grown", [](const fs::path &p) { WriteBytes(p, "0123456789 and more"); }, "the file grew"},
         {"replaced by a directory",
          [](const fs::path &p) {
              fs::remove(p);
@@ -205,7 +169,7 @@ TEST_F(PackFaults, InputThatChangesWhilePackedFailsTheWrite)
         SCOPED_TRACE(c.what);
         fs::path input = dir_ / "data.cab";
         fs::remove_all(input);
-        WriteFile(input, "0123456789");
+        WriteBytes(input, "0123456789");
         std::vector<InputFile> inputs = CollectInputs({setup_.string(), input.string()});
         CheckInputs(inputs);
         c.change(input);
@@ -225,9 +189,9 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
 {
     fs::path inputDir = dir_ / "payload";
     fs::create_directory(inputDir);
-    WriteFile(inputDir / "setup.exe", kSetup);
+    WriteBytes(inputDir / "setup.exe", kSetup);
     fs::create_directory(dir_ / "a-directory");
-    WriteFile(dir_ / "a-directory" / "kept.txt", "kept");
+    WriteBytes(dir_ / "a-directory" / "kept.txt", "kept");
     fs::create_directory_symlink(dir_ / "a-directory", dir_ / "link-to-directory");
     struct Case {
         const char *what;
@@ -246,16 +210,16 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        std::set<std::string> before = Listing(dir_);
-        Result result = Pack(c.out, c.inputs);
+        Names before = Listing(dir_);
+        RunResult result = Table(c.out, c.inputs);
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr(c.out.string() + ": "));
-        EXPECT_THAT(result.errors, HasSubstr(c.error));
+        EXPECT_THAT(result.err, HasSubstr(c.out.string() + ": "));
+        EXPECT_THAT(result.err, HasSubstr(c.error));
         EXPECT_EQ(Listing(dir_), before);
-        EXPECT_EQ(Listing(dir_ / "a-directory"), std::set<std::string>{"kept.txt"});
-        EXPECT_EQ(Listing(inputDir), std::set<std::string>{"setup.exe"});
-        EXPECT_EQ(ReadFile(setup_), kSetup);
-        EXPECT_EQ(ReadFile(inputDir / "setup.exe"), kSetup);
+        EXPECT_EQ(Listing(dir_ / "a-directory"), Names{"kept.txt"});
+        EXPECT_EQ(Listing(inputDir), Names{"setup.exe"});
+        EXPECT_EQ(ReadBytes(setup_), kSetup);
+        EXPECT_EQ(ReadBytes(inputDir / "setup.exe"), kSetup);
     }
 }
 
@@ -264,7 +228,7 @@ TEST_F(PackFaults, SameFileTwiceIsRefused)
     fs::path inputDir = dir_ / "payload";
     fs::create_directory(inputDir);
     fs::path inner = inputDir / "setup.exe";
-    WriteFile(inner, kSetup);
+    WriteBytes(inner, kSetup);
     fs::path upper = dir_ / "SETUP.EXE";
     fs::create_hard_link(setup_, upper);
     const std::vector<std::vector<fs::path>> cases = {
@@ -275,9 +239,9 @@ TEST_F(PackFaults, SameFileTwiceIsRefused)
     };
     for (const auto &inputs : cases) {
         SCOPED_TRACE(inputs[0].string() + " and " + inputs[1].string());
-        Result result = Pack(out_, inputs);
+        RunResult result = Table(out_, inputs);
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.errors, HasSubstr("the same on Windows"));
+        EXPECT_THAT(result.err, HasSubstr("the same on Windows"));
         EXPECT_TRUE(Listing(outDir_).empty());
     }
 }
