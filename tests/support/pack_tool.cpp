@@ -10,17 +10,19 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "little_endian.h"
+#include "pe_image.h"
+
 namespace packtest {
 
 fs::path BuildFile(const std::string &relative) { return fs::path(TEST_BUILD_DIR) / relative; }
 
-std::vector<fs::path> DemoFiles()
+std::vector<fs::path> LauncherInputs()
 {
     std::vector<fs::path> files;
-    for (const auto &item : fs::directory_iterator(BuildFile("demo")))
-        files.push_back(item.path());
-    std::sort(files.begin(), files.end(),
-              [](const fs::path &a, const fs::path &b) { return a.filename() < b.filename(); });
+    std::istringstream list(ReadBytes(BuildFile("launcher-inputs.txt")));
+    for (std::string file; std::getline(list, file);)
+        files.push_back(file);
     return files;
 }
 
@@ -49,6 +51,30 @@ std::vector<std::string> Listing(const fs::path &dir)
         names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+namespace {
+
+unsigned char *ChecksumField(std::string &image)
+{
+    auto *bytes = reinterpret_cast<unsigned char *>(image.data());
+    return bytes + GetUint32(bytes + 0x3c) + 4 + kCoffHeaderSize + kOptCheckSum;
+}
+
+} // namespace
+
+uint32_t StoredChecksum(const std::string &image)
+{
+    std::string copy = image;
+    return GetUint32(ChecksumField(copy));
+}
+
+uint32_t ComputedChecksum(std::string image)
+{
+    PutUint32(ChecksumField(image), 0);
+    PeChecksum checksum;
+    checksum.Add(reinterpret_cast<const unsigned char *>(image.data()), image.size());
+    return checksum.Value();
 }
 
 ScratchDir::ScratchDir()

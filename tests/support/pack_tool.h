@@ -3,6 +3,7 @@
 #ifndef TESTS_PACK_TOOL_H
 #define TESTS_PACK_TOOL_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ namespace fs = std::filesystem;
 
 // A file the build made: launcher-stub.exe, launcher.exe, demo/setup.exe...
 fs::path BuildFile(const std::string &relative);
-// The demo payload's files, in directory order, as launcher-pack takes a directory.
-std::vector<fs::path> DemoFiles();
+// The files that the build packed into launcher.exe, in table order.
+std::vector<fs::path> LauncherInputs();
 
 std::string ReadBytes(const fs::path &path);
 void WriteBytes(const fs::path &path, const std::string &bytes);
@@ -34,6 +35,10 @@ public:
 private:
     fs::path path_;
 };
+
+// The checksum an image's header holds, and the one its bytes give.
+uint32_t StoredChecksum(const std::string &image);
+uint32_t ComputedChecksum(std::string image);
 
 struct RunResult {
     int status; // the exit status, or -1 when the program did not exit normally

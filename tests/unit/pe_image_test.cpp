@@ -18,15 +18,6 @@ unsigned char *At(std::string &bytes, size_t offset) { return reinterpret_cast<u
 uint32_t PeOffset(std::string &image) { return GetUint32(At(image, 0x3c)); }
 uint32_t OptionalHeader(std::string &image) { return PeOffset(image) + 4 + kCoffHeaderSize; }
 
-// The checksum of an image file, worked out over its bytes with the checksum field zeroed.
-uint32_t ChecksumOf(std::string image)
-{
-    PutUint32(At(image, OptionalHeader(image) + kOptCheckSum), 0);
-    PeChecksum checksum;
-    checksum.Add(At(image, 0), image.size());
-    return checksum.Value();
-}
-
 TEST(PeImage, ReadsTheStubAsLinked)
 {
     PeImage stub(BuildFile("launcher-stub.exe"));
@@ -45,7 +36,7 @@ TEST(PeChecksum, AgreesWithTheLinker)
     for (const char *file : {"launcher-stub.exe", "launcher.exe", "demo/setup.exe"}) {
         SCOPED_TRACE(file);
         std::string image = ReadBytes(BuildFile(file));
-        EXPECT_EQ(ChecksumOf(image), GetUint32(At(image, OptionalHeader(image) + kOptCheckSum)));
+        EXPECT_EQ(ComputedChecksum(image), StoredChecksum(image));
     }
 }
 

@@ -1,0 +1,307 @@
+// launcher-pack pack, list and extract, run as a publisher runs them: round trips checked by
+// independent tools, reproducible and repackable output, signing, and every refusal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+
+#include "little_endian.h"
+#include "pack_tool.h"
+#include "file_table.h"
+#include "pe_image.h"
+#include "table_bytes.h"
+
+using namespace packtest;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+class PackCommand : public testing::Test {
+protected:
+    // Packs the arguments into OUT, and expects it to work.
+    fs::path Pack(const std::string &name, std::vector<std::string> args)
+    {
+        fs::path out = dir_ / name;
+        args.insert(args.begin(), {"pack", "-o", out.string()});
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, IsEmpty());
+        return out;
+    }
+
+    std::string Table(const fs::path &launcher)
+    {
+        RunResult run = RunProgram({"wrestool", "-x", "--raw", "--type=FILE", "--name=132", launcher.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    }
+
+    fs::path Write(const std::string &name, const std::string &bytes)
+    {
+        fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    std::string Stub() const { return BuildFile("launcher-stub.exe").string(); }
+    std::string Demo() const { return BuildFile("demo").string(); }
+
+    ScratchDir dir_;
+};
+
+TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
+{
+    std::vector<std::string> inputs;
+    for (const auto &input : LauncherInputs())
+        inputs.push_back(input.string());
+    if (inputs.empty())
+        GTEST_SKIP() << "launcher.exe was built from a given table";
+    fs::path launcher = Pack("launcher.exe", inputs);
+    std::vector<std::string> table{"table", "-o", (dir_ / "table.bin").string()};
+    table.insert(table.end(), inputs.begin(), inputs.end());
+    RunResult tabled = RunPack(table);
+    ASSERT_EQ(tabled.status, 0) << tabled.err;
+    std::string tableBytes = ReadBytes(dir_ / "table.bin");
+    // Compared as booleans: a failure would print megabytes.
+    EXPECT_TRUE(Table(launcher) == tableBytes);
+    EXPECT_TRUE(Table(BuildFile("launcher.exe")) == tableBytes); // as windres placed it
+
+    std::ostringstream expected;
+    uint64_t total = 0;
+    for (const auto &input : LauncherInputs()) {
+        expected << std::setw(10) << fs::file_size(input) << "  " << input.filename().string() << "\n";
+        total += fs::file_size(input);
+    }
+    expected << inputs.size() << " files, " << total << " bytes\n";
+    for (const fs::path &file : {launcher, dir_ / "table.bin"}) {
+        SCOPED_TRACE(file);
+        RunResult list = RunPack({"list", file.string()});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(list.out, expected.str());
+
+        fs::path into = dir_ / ("from-" + file.filename().string());
+        RunResult extract = RunPack({"extract", file.string(), "-C", into.string()});
+        ASSERT_EQ(extract.status, 0) << extract.err;
+        ASSERT_EQ(Listing(into).size(), inputs.size());
+        for (const auto &input : LauncherInputs())
+            EXPECT_TRUE(ReadBytes(into / input.filename()) == ReadBytes(input)) << input;
+    }
+}
+
+TEST_F(PackCommand, GivesTheSameBytesForTheSameInputsAndWhenRepacking)
+{
+    std::string packed = ReadBytes(Pack("a.exe", {"--stub", Stub(), Demo()}));
+    EXPECT_TRUE(ReadBytes(Pack("b.exe", {"--stub", Stub(), Demo()})) == packed);
+    fs::path other = Pack("other.exe", {"--stub", (dir_ / "a.exe").string(), BuildFile("demo/setup.exe").string()});
+    EXPECT_TRUE(ReadBytes(Pack("c.exe", {"--stub", other.string(), Demo()})) == packed);
+    EXPECT_EQ(ComputedChecksum(packed), StoredChecksum(packed));
+    EXPECT_NE(StoredChecksum(packed), 0u);
+
+    PeImage image(dir_ / "a.exe");
+    PeImage stub(Stub());
+    ASSERT_EQ(image.Sections().size(), stub.Sections().size() + 1);
+    for (size_t i = 0; i < stub.Sections().size(); i++)
+        EXPECT_EQ(image.Sections()[i].virtualAddress, stub.Sections()[i].virtualAddress);
+}
+
+TEST_F(PackCommand, OutputCanBeSignedAndVerified)
+{
+    fs::path key = dir_ / "key.pem", cert = dir_ / "cert.pem";
+    RunResult made = RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                                 "-subj", "/CN=Throwaway test publisher", "-keyout", key.string(), "-out",
+                                 cert.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto sign = [&](const fs::path &in, const fs::path &out) {
+        RunResult signing = RunProgram({"osslsigncode", "sign", "-certs", cert.string(), "-key", key.string(),
+                                        "-in", in.string(), "-out", out.string()});
+        ASSERT_EQ(signing.status, 0) << signing.out << signing.err;
+    };
+    fs::path launcher = Pack("launcher.exe", {Demo()});
+    sign(launcher, dir_ / "signed.exe");
+    RunResult verify = RunProgram({"osslsigncode", "verify", "-CAfile", cert.string(), (dir_ / "signed.exe").string()});
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    EXPECT_THAT(verify.out, HasSubstr("Signature verification: ok"));
+
+    // A signed stub, or a signed launcher, is repacked only on request, and as if unsigned.
+    sign(Stub(), dir_ / "signed-stub.exe");
+    for (const fs::path &stub : {dir_ / "signed-stub.exe", dir_ / "signed.exe"}) {
+        RunResult refused = RunPack({"pack", "--stub", stub.string(), "-o", (dir_ / "refused.exe").string(), Demo()});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_THAT(refused.err, HasSubstr(stub.string() + ": has an Authenticode signature"));
+        EXPECT_FALSE(fs::exists(dir_ / "refused.exe"));
+        fs::path stripped = Pack("stripped.exe", {"--strip-signature", "--stub", stub.string(), Demo()});
+        EXPECT_TRUE(ReadBytes(stripped) == ReadBytes(launcher));
+    }
+}
+
+TEST_F(PackCommand, FindsTheStubBesideItselfOrInstalled)
+{
+    fs::path bin = dir_ / "prefix/bin", share = dir_ / "prefix/share/setup-launcher";
+    fs::create_directories(bin);
+    fs::create_directories(share);
+    fs::copy_file(BuildFile("launcher-pack"), bin / "launcher-pack");
+    fs::permissions(bin / "launcher-pack", fs::perms::owner_all);
+    std::vector<std::string> pack{(bin / "launcher-pack").string(), "pack", "-o", (dir_ / "out.exe").string(),
+                                  Demo()};
+    RunResult missing = RunProgram(pack);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("no stub found at " + (bin / "launcher-stub.exe").string() + " or " +
+                                       (share / "launcher-stub.exe").string() + "; give --stub STUB"));
+
+    fs::copy_file(Stub(), share / "launcher-stub.exe");
+    RunResult installed = RunProgram(pack);
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_TRUE(ReadBytes(dir_ / "out.exe") == ReadBytes(Pack("expected.exe", {"--stub", Stub(), Demo()})));
+}
+
+std::string Patched(std::string image, uint32_t optionalField, uint32_t value)
+{
+    auto *bytes = reinterpret_cast<unsigned char *>(image.data());
+    PutUint32(bytes + GetUint32(bytes + 0x3c) + 4 + kCoffHeaderSize + optionalField, value);
+    return image;
+}
+
+struct Refusal {
+    const char *what;
+    std::vector<std::string> args; // "@name" is a file of the scratch directory
+    const char *message;           // "@name" likewise
+    int status = 1;
+};
+
+TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
+{
+    std::string stub = ReadBytes(Stub());
+    Write("in/setup.exe", "MZ setup");
+    Write("in/readme.txt", "read me");
+    Write("bad/a|b.txt", "");
+    Write("bad/CON.txt", "");
+    Write("upper/SETUP.EXE", "MZ");
+    Write("text.exe", "not a program\n");
+    Write("cut.exe", stub.substr(0, stub.size() / 2));
+    Write("overlay.exe", stub + "appended data");
+    Write("pe32plus.exe", Patched(stub, 0, 0x20b)); // the optional header's magic
+    Write("high.exe", Patched(stub, kOptImageBase, 0x7ff00000));
+    fs::resize_file(Write("huge/big.cab", ""), 1600ull << 20); // sparse
+    fs::resize_file(Write("mib/setup.exe", ""), 1 << 20);
+
+    const Refusal refusals[] = {
+        {"no setup.exe", {"@in/readme.txt"}, "no input is named setup.exe"},
+        {"a character Windows refuses", {"@in", "@bad/a|b.txt"}, "@bad/a|b.txt: the name holds a character"},
+        {"a device name", {"@in", "@bad/CON.txt"}, "@bad/CON.txt: the name is a Windows device name"},
+        {"names that differ in case", {"@in", "@upper"}, "@upper/SETUP.EXE: the name is the same on Windows"},
+        {"a missing input", {"@in", "@absent.dat"}, "@absent.dat: "},
+        {"a payload too large for a 32-bit launcher", {"@in", "@huge"}, "fit a 32-bit launcher"},
+        {"a stub that is no program", {"--stub", "@text.exe", "@in"}, "@text.exe: not a Windows executable"},
+        {"a truncated stub", {"--stub", "@cut.exe", "@in"}, "@cut.exe: truncated"},
+        {"a PE32+ stub", {"--stub", "@pe32plus.exe", "@in"}, "@pe32plus.exe: a PE32+ (64-bit) image"},
+        {"a stub with an overlay", {"--stub", "@overlay.exe", "@in"},
+         "@overlay.exe: 13 bytes follow its sections (an overlay)"},
+        {"a stub too high to map", {"--stub", "@high.exe", "@mib"}, "more than a 32-bit process can map"},
+        {"a missing stub", {"--stub", "@absent.exe", "@in"}, "@absent.exe: "},
+        {"OUT is an input", {"-o", "@in/readme.txt", "@in"}, "is also an input"},
+        {"no OUT", {"@in"}, "-o is required", 2},
+        {"an unknown option", {"-o", "@out/launcher.exe", "--compress", "@in"}, "unknown option --compress", 2},
+    };
+    fs::create_directory(dir_ / "out");
+    auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, dir_.Path().string() + "/");
+        return text;
+    };
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        std::vector<std::string> args{"pack"};
+        if (refusal.status != 2) // usage errors give all their arguments
+            args.insert(args.end(), {"-o", (dir_ / "out/launcher.exe").string()});
+        for (const auto &arg : refusal.args)
+            args.push_back(expand(arg));
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, refusal.status);
+        EXPECT_THAT(run.err, HasSubstr(expand(refusal.message)));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), refusal.status == 2 ? 2 : 1) << run.err;
+        EXPECT_THAT(Listing(dir_ / "out"), IsEmpty());
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "in/readme.txt"), "read me");
+}
+
+struct BadTable {
+    const char *what;
+    std::string table;
+    std::string message;
+};
+
+TEST_F(PackCommand, ListAndExtractSayWhatIsWrongWithATable)
+{
+    const std::vector<TestEntry> entries = {{"setup.exe", "MZ"}, {"data.cab", "cab"}, {"readme.txt", "hello"}};
+    std::string good = MakeTable(entries);
+    std::string second = std::to_string(EntryOffset(entries, 1)), third = std::to_string(EntryOffset(entries, 2));
+    std::vector<BadTable> cases;
+    std::string t = good;
+    SetUint32(t, 0, 0);
+    cases.push_back({"count 0", t, "file table, count field: count is not a positive number"});
+    cases.push_back({"too short for a count", "ab", "file table, count field: count field runs past the end"});
+    t = good;
+    t.replace(EntryOffset(entries, 1), kEntryNameSize, std::string(kEntryNameSize, 'n'));
+    cases.push_back({"name without NUL", t,
+                     "file table entry 2 of 3 at offset " + second + ", name field: name has no NUL within"});
+    cases.push_back({"cut inside the last entry's data", good.substr(0, good.size() - 1),
+                     "file table entry 3 of 3 at offset " + third +
+                         ", size field: data runs past the end of the table"});
+    cases.push_back({"bytes after the last entry", good + "junk",
+                     "file table: 4 bytes follow the last entry, which ends at offset " +
+                         std::to_string(good.size())});
+
+    for (const auto &bad : cases) {
+        SCOPED_TRACE(bad.what);
+        fs::path file = Write("bad.bin", bad.table);
+        RunResult list = RunPack({"list", file.string()});
+        EXPECT_EQ(list.status, 1);
+        EXPECT_THAT(list.err, testing::StartsWith("launcher-pack: " + file.string() + ": " + bad.message));
+        RunResult extract = RunPack({"extract", file.string(), "-C", (dir_ / "into").string()});
+        EXPECT_EQ(extract.status, 1);
+        EXPECT_EQ(extract.err, list.err);
+        EXPECT_FALSE(fs::exists(dir_ / "into"));
+    }
+    RunResult stub = RunPack({"list", Stub()});
+    EXPECT_EQ(stub.status, 1);
+    EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource FILE, ID 132, language 1033)"));
+}
+
+TEST_F(PackCommand, ExtractWritesOnlyPlainNamesInsideDir)
+{
+    for (const char *name : {"../escaped.txt", "..\\escaped.txt", "sub/file.txt", "C:evil.txt", "NUL", "dots.."}) {
+        SCOPED_TRACE(name);
+        fs::path file = Write("unsafe.bin", MakeTable({{"setup.exe", "MZ"}, {name, "x"}}));
+        RunResult list = RunPack({"list", file.string()});
+        EXPECT_EQ(list.status, 0) << list.err; // listing shows what is there
+        RunResult extract = RunPack({"extract", file.string(), "-C", (dir_ / "into").string()});
+        EXPECT_EQ(extract.status, 1);
+        EXPECT_THAT(extract.err, HasSubstr(file.string() + ": entry 2 (" + name + "): the name "));
+        EXPECT_THAT(extract.err, HasSubstr("; nothing extracted"));
+        EXPECT_FALSE(fs::exists(dir_ / "into"));
+        EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));
+    }
+
+    // As the launcher writes them: a later entry replaces an earlier one of the same name.
+    fs::create_directory(dir_ / "into");
+    Write("into/old.txt", "kept");
+    fs::path file = Write("twice.bin", MakeTable({{"setup.exe", "MZ"}, {"a.txt", "first"}, {"a.txt", "second"}}));
+    RunResult extract = RunPack({"extract", file.string(), "-C", (dir_ / "into").string()});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_THAT(Listing(dir_ / "into"), testing::ElementsAre("a.txt", "old.txt", "setup.exe"));
+    EXPECT_EQ(ReadBytes(dir_ / "into/a.txt"), "second");
+}
+
+TEST_F(PackCommand, EachCommandHasHelp)
+{
+    for (const char *command : {"pack", "list", "extract"}) {
+        RunResult help = RunPack({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_THAT(help.out, testing::StartsWith(std::string("usage: launcher-pack ") + command));
+    }
+}
+
+} // namespace
