@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Command {
     const char *name;
     const char *usage;
     const char *help;
+    const char *examples;
     int (*run)(const std::vector<std::string> &args);
 };
 
@@ -186,29 +188,98 @@ const Command kCommands[] = {
     {"table", "launcher-pack table -o OUT INPUT...",
      "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
      "stands for its regular files, sorted by name. One input must be named setup.exe.\n",
-     RunTable},
+     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n", RunTable},
     {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] -o OUT.exe INPUT...",
      "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
      "resource FILE 132, replacing any table the stub holds. Inputs as for table. The default\n"
      "stub is the one built or installed with launcher-pack. A signed stub is refused unless\n"
      "--strip-signature is given; sign OUT.exe afterwards.\n",
+     "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
+     "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n",
      RunPack},
     {"list", "launcher-pack list FILE",
      "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
      "order: size in bytes and name, then the number of files and their total size.\n",
-     RunList},
+     "  launcher-pack list my-setup.exe\n", RunList},
     {"extract", "launcher-pack extract FILE -C DIR",
      "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"
      "table order. Refuses the whole table if an entry's name is not a plain file name.\n",
-     RunExtract},
+     "  launcher-pack extract my-setup.exe -C unpacked\n", RunExtract},
 };
+
+// The help of the tool as a whole; --help and the man page (--man) both print these.
+const char kSummary[] = "make, list and extract setup launchers";
+const char kAbout[] =
+    "A launcher is a small Windows program that carries a publisher's setup files: run, it\n"
+    "writes them into the user's temporary directory and starts setup.exe from there.\n";
+const char kExitStatus[] = "0 when done, 1 when it failed (the message names the file and the problem), 2 for\n"
+                           "wrong usage.\n";
+const char *const kGeneralUsage[] = {"launcher-pack COMMAND --help", "launcher-pack --help",
+                                     "launcher-pack --version", "launcher-pack --man"};
 
 void PrintUsage(std::ostream &out)
 {
     out << "usage:\n";
     for (const auto &command : kCommands)
         out << "  " << command.usage << "\n";
-    out << "  launcher-pack COMMAND --help\n  launcher-pack --version\n";
+    for (const char *usage : kGeneralUsage)
+        out << "  " << usage << "\n";
+}
+
+void PrintHelp(std::ostream &out)
+{
+    out << "launcher-pack: " << kSummary << "\n\n" << kAbout << "\n";
+    PrintUsage(out);
+    out << "\nexit status: " << kExitStatus;
+}
+
+void PrintCommandHelp(std::ostream &out, const Command &command)
+{
+    out << "usage: " << command.usage << "\n\n" << command.help << "\nexamples:\n" << command.examples;
+}
+
+// Text as roff reads it: backslashes and hyphens escaped, no line taken for a request.
+std::string Roff(const std::string &text)
+{
+    std::string roff;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\''))
+            roff += "\\&";
+        if (c == '\\')
+            roff += "\\e";
+        else if (c == '-')
+            roff += "\\-";
+        else
+            roff += c;
+        lineStart = c == '\n';
+    }
+    return roff;
+}
+
+// Example lines, indented by two spaces in the help, as an unfilled block.
+std::string RoffExamples(const std::string &examples)
+{
+    std::string roff = ".PP\nExamples:\n.RS\n.nf\n";
+    std::istringstream lines(examples);
+    for (std::string line; std::getline(lines, line);)
+        roff += Roff(line.substr(line.find_first_not_of(' '))) + "\n";
+    return roff + ".fi\n.RE\n";
+}
+
+void PrintManPage(std::ostream &out)
+{
+    out << ".TH LAUNCHER\\-PACK 1 \"\" \"setup-launcher " LAUNCHER_PACK_VERSION "\" \"User Commands\"\n"
+        << ".SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n.nf\n";
+    for (const auto &command : kCommands)
+        out << Roff(command.usage) << "\n";
+    for (const char *usage : kGeneralUsage)
+        out << Roff(usage) << "\n";
+    out << ".fi\n.SH DESCRIPTION\n" << Roff(kAbout) << ".SH COMMANDS\n";
+    for (const auto &command : kCommands)
+        out << ".SS \"" << Roff(command.usage) << "\"\n"
+            << Roff(command.help) << RoffExamples(command.examples);
+    out << ".SH EXIT STATUS\n" << Roff(kExitStatus);
 }
 
 bool WantsHelp(const std::vector<std::string> &args)
@@ -229,7 +300,11 @@ int main(int argc, char **argv)
         return 2;
     }
     if (args[0] == "--help" || args[0] == "-h") {
-        PrintUsage(std::cout);
+        PrintHelp(std::cout);
+        return 0;
+    }
+    if (args[0] == "--man") {
+        PrintManPage(std::cout);
         return 0;
     }
     if (args[0] == "--version") {
@@ -241,7 +316,7 @@ int main(int argc, char **argv)
             continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
         if (WantsHelp(rest)) {
-            std::cout << "usage: " << command.usage << "\n\n" << command.help;
+            PrintCommandHelp(std::cout, command);
             return 0;
         }
         try {
