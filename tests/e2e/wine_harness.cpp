@@ -1,5 +1,7 @@
 #include "wine_harness.h"
 
+#include "pack_tool.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -13,25 +15,11 @@
 
 extern char **environ;
 
-fs::path BuildPath(const std::string &relative) { return fs::path(TEST_BUILD_DIR) / relative; }
+fs::path BuildPath(const std::string &relative) { return packtest::BuildFile(relative); }
 
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string ReadFile(const fs::path &path) { return packtest::ReadBytes(path); }
 
-void WriteFile(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path.string());
-}
+void WriteFile(const fs::path &path, const std::string &bytes) { packtest::WriteBytes(path, bytes); }
 
 static fs::path Prefix()
 {
