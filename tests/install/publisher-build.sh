@@ -1,0 +1,46 @@
+#!/bin/sh
+# Builds examples/publisher (a copy, so that the test may touch its inputs) against an
+# installed package, and checks that the launcher is packed again only when an input
+# changes. The Wine test runs the result.
+set -eu
+. "$(dirname "$0")/common.sh"
+example=$4
+fresh_work
+install_into "$work/prefix"
+cp -R "$example" "$work/src"
+tool=$work/prefix/bin/launcher-pack
+launcher=$work/build/my-setup.exe
+
+"$CMAKE" -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/src/mingw-i686.cmake" \
+    -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log" >&2; fail "configuring the example"; }
+
+# build LOG: builds the example, and tells whether it packed the launcher.
+build() {
+    "$CMAKE" --build "$work/build" >"$work/$1" 2>&1 || { cat "$work/$1" >&2; fail "building the example ($1)"; }
+    grep -q "Packing $launcher" "$work/$1"
+}
+
+build first.log || fail "the first build did not pack"
+"$tool" list "$launcher" >"$work/list.txt" || fail "list $launcher"
+for name in setup.exe message.txt license.txt readme.txt; do
+    grep -q "  $name\$" "$work/list.txt" || fail "$launcher lacks $name: $(cat "$work/list.txt")"
+done
+
+packed=$(stat -c %.9Y "$launcher")
+! build unchanged.log || fail "a build without changes packed again"
+[ "$(stat -c %.9Y "$launcher")" = "$packed" ] || fail "a build without changes rewrote $launcher"
+
+# A changed data file, a file in a listed directory, and the setup program's source
+# each pack again; a second apart, so that each is newer than the launcher.
+sleep 1
+echo "Thanks again." >>"$work/src/message.txt"
+build data.log || fail "a changed message.txt did not pack again"
+sleep 1
+touch "$work/src/data/readme.txt"
+build directory.log || fail "a changed data/readme.txt did not pack again"
+sleep 1
+echo "// changed" >>"$work/src/setup.cpp"
+build target.log || fail "a changed setup.cpp did not pack again"
+grep -q "Linking CXX executable setup.exe" "$work/target.log" || fail "setup.exe was not built again"
+echo "publisher example build: ok"
