@@ -1,0 +1,104 @@
+// Fuzzes launcher-pack's reading of a file as list and extract read it: a PE image's headers,
+// its resource directory and the file table found there, or a raw table. The reader works on
+// paths, so each input is written to a file first. It maps that file, where AddressSanitizer
+// cannot see a stray read, so every entry it hands out is also compared with the input's own
+// bytes, where it can.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "error.h"
+#include "inputs.h"
+#include "pe_image.h"
+#include "resource_tree.h"
+#include "table_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A result no reader may give aborts the run.
+void Expect(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+const fs::path &InputPath()
+{
+    static const fs::path path = fs::temp_directory_path() / ("pe_fuzz-" + std::to_string(getpid()));
+    return path;
+}
+
+void RemoveInput() { std::remove(InputPath().c_str()); }
+
+void WriteInput(const uint8_t *data, size_t size)
+{
+    FILE *out = std::fopen(InputPath().c_str(), "wb");
+    Expect(out != nullptr);
+    Expect(std::fwrite(data, 1, size, out) == size);
+    Expect(std::fclose(out) == 0);
+}
+
+// Where the table of an accepted file lies: its FILE/132/1033 resource, or the whole file.
+void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *length)
+{
+    *offset = 0;
+    *length = size;
+    if (size < 2 || data[0] != 'M' || data[1] != 'Z')
+        return;
+    PeImage image(InputPath());
+    ResourceTree resources(image);
+    const Resource *table =
+        resources.Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
+    Expect(table != nullptr && table->data.pieces.size() == 1);
+    const auto &range = std::get<FileRange>(table->data.pieces.front());
+    *offset = range.offset;
+    *length = range.size;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    std::atexit(RemoveInput);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    WriteInput(data, size);
+    try {
+        TableView table(InputPath());
+        uint64_t offset, length;
+        TableRange(data, size, &offset, &length);
+        Expect(offset <= size && length <= size - offset && !table.Entries().empty());
+
+        // Entries back to back from the table's start, the last ending at its end, each name
+        // and data block the input's bytes at that place.
+        const unsigned char *start = table.Entries().front().data - kEntryHeaderSize - kTableHeaderSize;
+        const uint8_t *input = data + offset;
+        uint64_t next = kTableHeaderSize;
+        for (const auto &entry : table.Entries()) {
+            auto at = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(entry.name) - start);
+            Expect(at == next && entry.data == reinterpret_cast<const unsigned char *>(entry.name) + kEntryHeaderSize);
+            Expect(at + kEntryHeaderSize + entry.size <= length);
+            Expect(entry.nameLength > 0 && entry.nameLength <= kMaxNameLength &&
+                   std::strlen(entry.name) == entry.nameLength);
+            Expect(std::memcmp(entry.name, input + at, entry.nameLength + 1) == 0);
+            Expect(std::memcmp(entry.data, input + at + kEntryHeaderSize, entry.size) == 0);
+            Expect(entry.next == at + kEntryHeaderSize + entry.size);
+            NameProblem(entry.name); // extract's check before it writes anything
+            next = entry.next;
+        }
+        Expect(next == length);
+    } catch (const PackError &) {
+        // A refusal, with its message: the expected end for most inputs.
+    }
+    return 0;
+}
