@@ -9,7 +9,7 @@ fresh_work
 install_into "$work/prefix"
 cp -R "$example" "$work/src"
 tool=$work/prefix/bin/launcher-pack
-launcher=$work/build/my-setup.exe
+launcher=$work/build/dist/my-setup.exe
 
 "$CMAKE" -S "$work/src" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/src/mingw-i686.cmake" \
     -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 ||

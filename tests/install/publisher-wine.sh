@@ -12,7 +12,7 @@ for name in TEMP TMP; do
 done
 
 status=0
-timeout 120 wine "$work/build/my-setup.exe" >"$work/wine.log" 2>&1 || status=$?
+timeout 120 wine "$work/build/dist/my-setup.exe" >"$work/wine.log" 2>&1 || status=$?
 # 1: setup.exe ran and ended.
 [ "$status" = 1 ] || fail "the launcher exited with $status: $(cat "$work/wine.log")"
 cmp "$work/build/setup.exe" "$temp/setup.exe" || fail "setup.exe was not written as built"
