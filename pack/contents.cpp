@@ -1,5 +1,11 @@
 #include "contents.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "error.h"
+
 namespace {
 
 uint64_t PieceSize(const ContentsPiece &piece)
@@ -32,4 +38,37 @@ void Contents::WriteTo(OutputFile &out) const
         else
             out.CopyRange(range.path, range.offset, range.size);
     }
+}
+
+std::vector<unsigned char> Contents::Read() const
+{
+    std::vector<unsigned char> bytes;
+    for (const auto &piece : pieces) {
+        if (auto held = std::get_if<std::vector<unsigned char>>(&piece)) {
+            bytes.insert(bytes.end(), held->begin(), held->end());
+            continue;
+        }
+        const auto &range = std::get<FileRange>(piece);
+        std::ifstream in(range.path, std::ios::binary);
+        if (!in)
+            throw FileError(range.path.string(), std::string("cannot open: ") + std::strerror(errno));
+        size_t at = bytes.size();
+        bytes.resize(at + range.size);
+        if (!in.seekg(static_cast<std::streamoff>(range.offset)) ||
+            !in.read(reinterpret_cast<char *>(bytes.data() + at), static_cast<std::streamsize>(range.size)))
+            throw FileError(range.path.string(), "cannot read " + std::to_string(range.size) + " bytes at offset " +
+                                                     std::to_string(range.offset));
+    }
+    return bytes;
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw FileError(path.string(), "is a directory");
+    uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        throw FileError(path.string(), "cannot read: " + ec.message());
+    return Contents{{FileRange{path, 0, size, true}}}.Read();
 }

@@ -24,7 +24,12 @@ struct Contents {
     std::vector<ContentsPiece> pieces;
 
     uint64_t Size() const;
+    // All the bytes, in memory: for the small resources that are read back, such as an icon.
+    std::vector<unsigned char> Read() const;
     void WriteTo(OutputFile &out) const;
 };
+
+// The whole of a small file, such as a publisher's icon; throws FileError when it cannot be read.
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path);
 
 #endif

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "branding.h"
 #include "error.h"
 #include "inputs.h"
 #include "output_file.h"
@@ -38,6 +39,7 @@ struct Command {
 // A command's arguments: options with a value, flags, and the operands between them.
 struct Arguments {
     std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> repeated; // options that may be given many times
     std::set<std::string> flags;
     std::vector<std::string> operands;
 
@@ -51,14 +53,17 @@ struct Arguments {
 };
 
 Arguments ParseArguments(const std::vector<std::string> &args, const std::set<std::string> &withValue,
-                         const std::set<std::string> &flags = {})
+                         const std::set<std::string> &flags = {}, const std::set<std::string> &repeatable = {})
 {
     Arguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
-        if (withValue.count(args[i])) {
+        if (withValue.count(args[i]) || repeatable.count(args[i])) {
             if (i + 1 == args.size())
                 throw UsageError(args[i] + " needs a value");
-            parsed.values[args[i]] = args[i + 1];
+            if (repeatable.count(args[i]))
+                parsed.repeated[args[i]].push_back(args[i + 1]);
+            else
+                parsed.values[args[i]] = args[i + 1];
             i++;
         } else if (flags.count(args[i])) {
             parsed.flags.insert(args[i]);
@@ -114,12 +119,39 @@ fs::path DefaultStub()
     throw PackError("no stub found at " + built.string() + " or " + installed.string() + "; give --stub STUB");
 }
 
+// The branding options, read and checked; their files are added to inputs, which OUT must not be.
+Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
+{
+    Branding branding;
+    auto option = [&](const char *name) -> const std::string * {
+        auto found = parsed.values.find(name);
+        if (found == parsed.values.end())
+            return nullptr;
+        inputs.push_back({found->second, "", 0});
+        return &found->second;
+    };
+    if (auto icon = option("--icon"))
+        branding.icon.emplace(*icon);
+    if (auto file = option("--version-info-file"))
+        branding.version.AddFile(*file);
+    auto assignments = parsed.repeated.find("--version-info");
+    if (assignments != parsed.repeated.end())
+        for (const auto &assignment : assignments->second)
+            branding.version.Add(assignment, "--version-info " + assignment);
+    if (auto manifest = option("--manifest"))
+        branding.manifest = ManifestResource(*manifest);
+    return branding;
+}
+
 int RunPack(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"-o", "--stub"}, {"--strip-signature"});
+    Arguments parsed = ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest"},
+                                      {"--strip-signature"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
-    CheckOutputIsNoInput(output, inputs);
+    std::vector<InputFile> read = inputs;
+    Branding branding = ReadBranding(parsed, read);
+    CheckOutputIsNoInput(output, read);
     auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
     PeImage image(stub);
     if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
@@ -128,6 +160,7 @@ int RunPack(const std::vector<std::string> &args)
     ResourceTree resources(image);
     resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
                    TableContents(inputs)});
+    ApplyBranding(resources, branding);
     WriteImage(image, resources, output);
     return 0;
 }
@@ -150,7 +183,8 @@ std::string Printable(const char *name)
 
 int RunList(const std::vector<std::string> &args)
 {
-    TableView table(OneOperand(ParseArguments(args, {})));
+    std::string file = OneOperand(ParseArguments(args, {}));
+    TableView table(file);
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
         std::cout << std::setw(10) << entry.size << "  " << Printable(entry.name) << "\n";
@@ -158,6 +192,9 @@ int RunList(const std::vector<std::string> &args)
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
+    if (StartsWithMz(file))
+        for (const auto &line : DescribeBranding(ResourceTree(PeImage(file))))
+            std::cout << Printable(line.c_str()) << "\n";
     return 0;
 }
 
@@ -189,17 +226,28 @@ const Command kCommands[] = {
      "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
      "stands for its regular files, sorted by name. One input must be named setup.exe.\n",
      "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n", RunTable},
-    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] -o OUT.exe INPUT...",
+    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] [BRANDING]... -o OUT.exe INPUT...",
      "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
      "resource FILE 132, replacing any table the stub holds. Inputs as for table. The default\n"
      "stub is the one built or installed with launcher-pack. A signed stub is refused unless\n"
-     "--strip-signature is given; sign OUT.exe afterwards.\n",
+     "--strip-signature is given; sign OUT.exe afterwards.\n"
+     "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
+     "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
+     "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
+     "                           numbers, such as 1.2.3.4), CompanyName, ProductName,\n"
+     "                           FileDescription, LegalCopyright, OriginalFilename\n"
+     "  --version-info-file FILE the same, one KEY=VALUE a line (# starts a comment line)\n"
+     "  --manifest FILE.xml      the application manifest, embedded byte for byte\n",
      "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
-     "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n",
+     "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
+     "  launcher-pack pack --icon brand.ico --version-info CompanyName=\"Example Ltd\" \\\n"
+     "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n",
      RunPack},
     {"list", "launcher-pack list FILE",
      "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
-     "order: size in bytes and name, then the number of files and their total size.\n",
+     "order: size in bytes and name, then the number of files and their total size. For a\n"
+     "launcher it then shows its branding: each icon with its images' sizes and depths, the\n"
+     "version information and its strings, and the manifest's size.\n",
      "  launcher-pack list my-setup.exe\n", RunList},
     {"extract", "launcher-pack extract FILE -C DIR",
      "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"

@@ -243,6 +243,13 @@ void ResourceTree::Set(Resource resource)
         resources_.insert(at, std::move(resource));
 }
 
+void ResourceTree::Remove(const ResourceId &type, const ResourceId &name)
+{
+    resources_.erase(std::remove_if(resources_.begin(), resources_.end(),
+                                    [&](const Resource &r) { return r.type == type && r.name == name; }),
+                     resources_.end());
+}
+
 ResourceSection ResourceTree::Layout(uint32_t sectionRva) const
 {
     // Breadth first: the root, the name tables of each type, the language tables of each name;

@@ -27,6 +27,9 @@ bool operator==(const ResourceId &a, const ResourceId &b);
 // Directory order: names before numbers; names ascending ignoring ASCII case, numbers ascending.
 bool operator<(const ResourceId &a, const ResourceId &b);
 
+// The language of the resources launcher-pack writes: English (United States).
+constexpr uint32_t kLanguageEnUs = 1033;
+
 struct Resource {
     ResourceId type;
     ResourceId name;
@@ -55,6 +58,8 @@ public:
     const Resource *Find(const ResourceId &type, const ResourceId &name, const ResourceId &language) const;
     // Adds resource, or replaces the one of the same type, name and language.
     void Set(Resource resource);
+    // Removes the resource of this type and name in every language.
+    void Remove(const ResourceId &type, const ResourceId &name);
 
     ResourceSection Layout(uint32_t sectionRva) const;
     // Writes the section as laid out: directory, then the data, each piece zero-padded into place.

@@ -26,17 +26,6 @@ const char *FieldOf(TableError error)
     }
 }
 
-bool StartsWithMz(const fs::path &file)
-{
-    char magic[2] = {};
-    FILE *in = std::fopen(file.string().c_str(), "rb");
-    if (!in)
-        throw FileError(file.string(), std::string("cannot open: ") + std::strerror(errno));
-    size_t got = std::fread(magic, 1, 2, in);
-    std::fclose(in);
-    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
-}
-
 // Where the table lies in file.
 FileRange FindTable(const fs::path &file)
 {
@@ -57,6 +46,17 @@ FileRange FindTable(const fs::path &file)
 }
 
 } // namespace
+
+bool StartsWithMz(const fs::path &file)
+{
+    char magic[2] = {};
+    FILE *in = std::fopen(file.string().c_str(), "rb");
+    if (!in)
+        throw FileError(file.string(), std::string("cannot open: ") + std::strerror(errno));
+    size_t got = std::fread(magic, 1, 2, in);
+    std::fclose(in);
+    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
 
 TableView::TableView(const fs::path &file)
 {

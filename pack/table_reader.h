@@ -7,6 +7,9 @@
 
 #include "file_table.h"
 
+// Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.
+bool StartsWithMz(const std::filesystem::path &file);
+
 class TableView {
 public:
     // Finds the table (resource FILE/132/1033 of a PE image, else the whole file) and checks

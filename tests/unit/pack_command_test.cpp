@@ -80,7 +80,9 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         SCOPED_TRACE(file);
         RunResult list = RunPack({"list", file.string()});
         EXPECT_EQ(list.status, 0) << list.err;
-        EXPECT_EQ(list.out, expected.str());
+        // A launcher's listing ends with its branding: here the stub's icon alone.
+        std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\n" : "";
+        EXPECT_EQ(list.out, expected.str() + branding);
 
         fs::path into = dir_ / ("from-" + file.filename().string());
         RunResult extract = RunPack({"extract", file.string(), "-C", into.string()});
