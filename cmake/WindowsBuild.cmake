@@ -5,11 +5,12 @@ find_program(MINGW_CXX NAMES i686-w64-mingw32-g++ i686-w64-mingw32-g++-win32 REQ
 find_program(MINGW_WINDRES NAMES i686-w64-mingw32-windres windres REQUIRED)
 
 # Small and reproducible: no unwind tables, unused code dropped, no link time stamp,
-# stripped, GUI subsystem 4.0.
+# stripped, GUI subsystem 4.0. No base relocations: an executable always loads at its
+# preferred base, and the table would take a whole 512-byte block of the file.
 set(WINDOWS_CXXFLAGS -std=c++17 -Os -Wall -Wextra -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
 set(WINDOWS_LDFLAGS -mwindows -s -static-libgcc -Wl,--gc-sections -Wl,--no-insert-timestamp
-    -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0)
+    -Wl,--disable-reloc-section -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0)
 
 # windows_object(OUT SOURCE [DEPENDS ...]): compiles one C++ source into an object.
 function(windows_object out source)

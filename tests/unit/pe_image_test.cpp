@@ -25,7 +25,7 @@ TEST(PeImage, ReadsTheStubAsLinked)
     for (const auto &section : stub.Sections())
         names.push_back(section.name);
     EXPECT_THAT(names, testing::ElementsAre(".text", ".data", ".rdata", ".eh_fram", ".bss", ".idata", ".CRT",
-                                            ".tls", ".rsrc", ".reloc"));
+                                            ".tls", ".rsrc"));
     EXPECT_EQ(stub.Directory(kResourceDirectory).address, stub.Sections()[8].virtualAddress);
     EXPECT_FALSE(stub.HasSignature());
     EXPECT_EQ(stub.Headers().size(), stub.OptionalField(kOptSizeOfHeaders));
@@ -63,7 +63,7 @@ const BadImage kBadImages[] = {
     {"cut before the PE header", [](std::string &i) { i.resize(PeOffset(i) + 8); }, "is past the end of the file"},
     {"cut inside the section table", [](std::string &i) { i.resize(OptionalHeader(i) + 250); },
      "truncated: the section table ends at byte"},
-    {"cut inside a section", [](std::string &i) { i.resize(i.size() - 100); }, "truncated: section .reloc ends at"},
+    {"cut inside a section", [](std::string &i) { i.resize(i.size() - 100); }, "truncated: section .rsrc ends at"},
     {"MS-DOS program", [](std::string &i) { i[PeOffset(i)] = 'N'; }, "not a PE image: no PE signature"},
     {"PE32+", [](std::string &i) { PutUint16(At(i, OptionalHeader(i)), 0x20b); }, "a PE32+ (64-bit) image"},
     {"x86-64 machine", [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4), 0x8664); },
