@@ -311,7 +311,7 @@ std::string RoffExamples(const std::string &examples)
     std::string roff = ".PP\nExamples:\n.RS\n.nf\n";
     std::istringstream lines(examples);
     for (std::string line; std::getline(lines, line);)
-        roff += Roff(line.substr(line.find_first_not_of(' '))) + "\n";
+        roff += Roff(line.compare(0, 2, "  ") == 0 ? line.substr(2) : line) + "\n";
     return roff + ".fi\n.RE\n";
 }
 
