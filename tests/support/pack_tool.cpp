@@ -12,6 +12,8 @@
 
 #include "little_endian.h"
 #include "pe_image.h"
+#include "pe_writer.h"
+#include "resource_tree.h"
 
 namespace packtest {
 
@@ -62,6 +64,15 @@ unsigned char *ChecksumField(std::string &image)
 }
 
 } // namespace
+
+void WriteLauncher(const std::string &table, const fs::path &out)
+{
+    PeImage stub(BuildFile("launcher-stub.exe"));
+    ResourceTree resources(stub);
+    Contents bytes{{std::vector<unsigned char>(table.begin(), table.end())}};
+    resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0, bytes});
+    WriteImage(stub, resources, out);
+}
 
 uint32_t StoredChecksum(const std::string &image)
 {

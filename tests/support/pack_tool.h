@@ -36,6 +36,10 @@ private:
     fs::path path_;
 };
 
+// Writes out: launcher-stub.exe with table as its file table, byte for byte, through
+// launcher-pack's own PE layer. Far quicker than linking, for tests that need many launchers.
+void WriteLauncher(const std::string &table, const fs::path &out);
+
 // The checksum an image's header holds, and the one its bytes give.
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);

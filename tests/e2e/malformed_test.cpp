@@ -1,0 +1,169 @@
+// The launcher under Wine with broken tables and a temporary directory that fills up.
+#include "wine_harness.h"
+
+#include "file_table.h"
+#include "pack_tool.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+namespace {
+
+using Files = std::vector<std::string>;
+
+// Three tiny entries and no setup.exe: a launcher with this table writes its three files and
+// ends with status 0, so only an empty directory shows that a table was refused.
+const std::vector<TestEntry> kEntries = {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}};
+
+struct Malformed {
+    std::string what;
+    std::string table;
+};
+
+std::string Hex(uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+std::string WithField(std::string table, size_t offset, uint32_t value)
+{
+    SetUint32(table, offset, value);
+    return table;
+}
+
+std::vector<Malformed> Truncations()
+{
+    const std::string valid = MakeTable(kEntries);
+    std::vector<Malformed> cases;
+    for (size_t size = 0; size < valid.size(); size++)
+        cases.push_back({"cut to " + std::to_string(size) + " bytes", valid.substr(0, size)});
+    return cases;
+}
+
+std::vector<Malformed> BadCountsAndSizes()
+{
+    const std::string valid = MakeTable(kEntries);
+    std::vector<Malformed> cases;
+    for (uint32_t count : {0u, 4u, 0x7fffffffu, 0x80000000u, 0xffffffffu})
+        cases.push_back({"count " + Hex(count), WithField(valid, 0, count)});
+    for (size_t i = 0; i < kEntries.size(); i++) {
+        const auto offset = static_cast<uint32_t>(EntryOffset(kEntries, i));
+        const uint32_t sizeField = offset + kEntryNameSize;
+        const uint32_t dataStart = offset + kEntryHeaderSize;
+        const auto toEnd = static_cast<uint32_t>(valid.size()) - dataStart;
+        // Past the end by one; signed and unsigned extremes; and sizes with which
+        // offset + 36 + size wraps round to the table's start, its first entry, or this entry.
+        for (uint32_t size : {toEnd + 1, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0u - dataStart,
+                              0u - dataStart + kTableHeaderSize, 0u - kEntryHeaderSize})
+            cases.push_back({"entry " + std::to_string(i) + " size " + Hex(size), WithField(valid, sizeField, size)});
+    }
+    return cases;
+}
+
+std::vector<Malformed> BadNames()
+{
+    const std::string valid = MakeTable(kEntries);
+    std::vector<Malformed> cases;
+    for (size_t i = 0; i < kEntries.size(); i++) {
+        const size_t offset = EntryOffset(kEntries, i);
+        std::string t = valid;
+        t.replace(offset, kEntryNameSize, std::string(kEntryNameSize, 'n'));
+        cases.push_back({"entry " + std::to_string(i) + " name without NUL", t});
+        t = valid;
+        t[offset] = '\0';
+        cases.push_back({"entry " + std::to_string(i) + " name empty", t});
+    }
+    return cases;
+}
+
+class MalformedTable : public LauncherTest {
+protected:
+    int Run(const std::string &table, const std::string &name)
+    {
+        fs::path exe = work_ / (name + ".exe");
+        packtest::WriteLauncher(table, exe);
+        return RunWine({exe.string()}, {"-all", {}, 20});
+    }
+
+    // Every table refused before anything is written, with a normal exit: any exception
+    // Wine reports (an access violation, a stack overflow) is a non-zero status.
+    void ExpectRefused(const std::vector<Malformed> &cases)
+    {
+        ASSERT_EQ(Run(MakeTable(kEntries), "valid"), 0);
+        ASSERT_EQ(packtest::Listing(temp_), (Files{"a.txt", "b.txt", "c.txt"})) << "the valid table";
+        for (size_t i = 0; i < cases.size(); i++) {
+            SCOPED_TRACE(cases[i].what);
+            fs::remove_all(temp_);
+            fs::create_directories(temp_);
+            EXPECT_EQ(Run(cases[i].table, "case-" + std::to_string(i)), 0);
+            EXPECT_EQ(packtest::Listing(temp_), Files{});
+        }
+    }
+};
+
+TEST_F(MalformedTable, EveryTruncationIsRefused) { ExpectRefused(Truncations()); }
+
+TEST_F(MalformedTable, CountsAndSizesPastTheEndAreRefused) { ExpectRefused(BadCountsAndSizes()); }
+
+TEST_F(MalformedTable, NamesWithoutNulOrEmptyAreRefused) { ExpectRefused(BadNames()); }
+
+// The temporary directory on a 64 KiB tmpfs, too small for the third entry.
+class FullDisk : public LauncherTest {
+protected:
+    static constexpr const char *kSmallTemp = "C:\\launcher-full\\";
+
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        dir_ = UnixPath(kSmallTemp);
+        fs::create_directories(dir_);
+        if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        mounted_ = true;
+        SetWindowsTemp(kSmallTemp);
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            umount(dir_.c_str());
+        fs::remove_all(dir_);
+    }
+
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+std::string Pattern(size_t size, char seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = static_cast<char>(seed + i * 7 + (i >> 8));
+    return bytes;
+}
+
+TEST_F(FullDisk, KeepsTheShortFileAndWritesNothingAfterIt)
+{
+    const std::vector<TestEntry> entries = {{"first.dat", Pattern(16 * 1024, 1)},
+                                            {"second.dat", Pattern(24 * 1024, 2)},
+                                            {"big.dat", Pattern(256 * 1024, 3)},
+                                            {"after.txt", "never written"},
+                                            SetupEntry()};
+    fs::path exe = work_ / "launcher.exe";
+    packtest::WriteLauncher(MakeTable(entries), exe);
+
+    EXPECT_EQ(RunWine({exe.string()}), 0);
+
+    EXPECT_EQ(packtest::Listing(dir_), (Files{"big.dat", "first.dat", "second.dat"}));
+    EXPECT_EQ(ReadFile(dir_ / "first.dat"), entries[0].data);
+    EXPECT_EQ(ReadFile(dir_ / "second.dat"), entries[1].data);
+    std::string big = ReadFile(dir_ / "big.dat");
+    EXPECT_GT(big.size(), 0u);
+    EXPECT_LT(big.size(), entries[2].data.size());
+    EXPECT_EQ(big, entries[2].data.substr(0, big.size()));
+}
+
+} // namespace
