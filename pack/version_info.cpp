@@ -96,12 +96,15 @@ std::optional<std::array<uint32_t, 2>> ParseVersion(const std::string &text)
     size_t count = 0;
     for (size_t at = 0; at <= text.size(); count++) {
         size_t end = std::min(text.find('.', at), text.size());
-        if (count == 4 || end == at || end - at > 5 ||
-            !std::all_of(text.begin() + at, text.begin() + end, [](char c) { return c >= '0' && c <= '9'; }))
+        if (count == 4 || end == at)
             return std::nullopt;
-        parts[count] = static_cast<uint32_t>(std::stoul(text.substr(at, end - at)));
-        if (parts[count] > 0xffff)
-            return std::nullopt;
+        for (; at < end; at++) {
+            if (text[at] < '0' || text[at] > '9')
+                return std::nullopt;
+            parts[count] = parts[count] * 10 + (text[at] - '0');
+            if (parts[count] > 0xffff)
+                return std::nullopt;
+        }
         at = end + 1;
     }
     return std::array<uint32_t, 2>{parts[0] << 16 | parts[1], parts[2] << 16 | parts[3]};

@@ -1,0 +1,336 @@
+// launcher-pack pack's branding: the icon, version information and manifest read back by
+// independent tools (wrestool, and windres for the version resource), re-packing that replaces
+// each of them, and the refusals, which leave no output.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "icon_file.h"
+#include "icon_files.h"
+#include "little_endian.h"
+#include "pack_tool.h"
+#include "resource_tree.h"
+
+using namespace packtest;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+const char kManifest[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+    "  <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>\r\n"
+    "    <requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>\r\n"
+    "  </requestedPrivileges></security></trustInfo>\r\n"
+    "</assembly>\r\n";
+
+class Branding : public testing::Test {
+protected:
+    // Packs the demo payload into dir_/name with these options, and expects it to work.
+    fs::path Pack(const std::string &name, std::vector<std::string> options, const std::string &stub = "")
+    {
+        fs::path out = dir_ / name;
+        options.insert(options.end(), {"--stub", stub.empty() ? BuildFile("launcher-stub.exe").string() : stub,
+                                       "-o", out.string(), BuildFile("demo").string()});
+        options.insert(options.begin(), "pack");
+        RunResult run = RunPack(options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return out;
+    }
+
+    fs::path Write(const std::string &name, const std::string &bytes)
+    {
+        WriteBytes(dir_ / name, bytes);
+        return dir_ / name;
+    }
+
+    // The resource's bytes as wrestool finds them.
+    static std::string Resource(const fs::path &exe, const std::string &type, const std::string &name)
+    {
+        RunResult run = RunProgram({"wrestool", "-x", "--raw", "--type=" + type, "--name=" + name, exe.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    }
+
+    // Every resource as wrestool lists it: "3/1/1033".
+    static std::vector<std::string> Keys(const fs::path &exe)
+    {
+        RunResult run = RunProgram({"wrestool", "-l", exe.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> keys;
+        std::istringstream lines(run.out);
+        for (std::string type, name, language, rest; lines >> type >> name >> language && std::getline(lines, rest);)
+            keys.push_back(type.substr(7) + "/" + name.substr(7) + "/" + language.substr(11));
+        return keys;
+    }
+
+    // The lines after the file table's in the listing of exe.
+    static std::vector<std::string> BrandingListed(const fs::path &exe)
+    {
+        RunResult run = RunPack({"list", exe.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> lines;
+        std::istringstream listing(run.out.substr(run.out.find(" bytes\n") + 7));
+        for (std::string line; std::getline(listing, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    ScratchDir dir_;
+};
+
+TEST_F(Branding, IconKeepsEveryImageByteForByteAndNumbersThemFromOne)
+{
+    fs::path icoPath = MakeIco(dir_.Path(), "brand.ico", {16, 32, 48}, {256});
+    fs::path exe = Pack("branded.exe", {"--icon", icoPath.string()});
+
+    std::string ico = ReadBytes(icoPath);
+    auto *bytes = reinterpret_cast<const unsigned char *>(ico.data());
+    ASSERT_EQ(GetUint16(bytes + 4), 4);
+    std::string group = Resource(exe, "14", "133");
+    ASSERT_EQ(group.size(), 6u + 14 * 4);
+    EXPECT_EQ(group.substr(0, 6), ico.substr(0, 6));
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE("image " + std::to_string(i + 1));
+        const unsigned char *entry = bytes + 6 + 16 * i;
+        EXPECT_EQ(group.substr(6 + 14 * i, 12), ico.substr(6 + 16 * i, 12)); // size, depth, byte count
+        EXPECT_EQ(GetUint16(reinterpret_cast<const unsigned char *>(group.data()) + 6 + 14 * i + 12), i + 1);
+        EXPECT_TRUE(Resource(exe, "3", std::to_string(i + 1)) ==
+                    ico.substr(GetUint32(entry + 12), GetUint32(entry + 8)));
+    }
+    EXPECT_EQ(Resource(exe, "3", "4").substr(1, 3), "PNG");
+    EXPECT_THAT(Keys(exe), ElementsAre("'FILE'/132/1033", "3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033",
+                                       "14/133/1033"));
+    EXPECT_THAT(BrandingListed(exe),
+                ElementsAre("icon 133: 16x16 8-bit, 32x32 24-bit, 48x48 24-bit, 256x256 32-bit PNG",
+                            "version info: none", "manifest: none"));
+}
+
+// The resource of a .res file that holds one, as windres writes it: an empty entry first.
+std::string OnlyResourceOfRes(const std::string &res)
+{
+    auto *bytes = reinterpret_cast<const unsigned char *>(res.data());
+    uint32_t emptyHeader = GetUint32(bytes + 4);
+    uint32_t size = GetUint32(bytes + emptyHeader), header = GetUint32(bytes + emptyHeader + 4);
+    return res.substr(emptyHeader + header, size);
+}
+
+TEST_F(Branding, VersionInfoIsTheResourceWindresMakes)
+{
+    fs::path file = Write("version.txt", "# our product\r\nCompanyName=Example Ltd\r\n\r\n"
+                                         "ProductName=\xc3\x8bxample Setup \xe2\x84\xa2 \xf0\x9f\x93\xa6\r\n");
+    fs::path exe = Pack("branded.exe", {"--version-info-file", file.string(), "--version-info", "FileVersion=2.1.0.7",
+                                        "--version-info", "ProductVersion=2.1", "--version-info",
+                                        "LegalCopyright=\xc2\xa9 2024 Example Ltd", "--version-info",
+                                        "OriginalFilename=example-setup.exe", "--version-info",
+                                        "FileDescription=Example Setup=installer"});
+
+    WriteBytes(dir_ / "version.rc",
+               "LANGUAGE 9, 1\n"
+               "1 VERSIONINFO\nFILEVERSION 2,1,0,7\nPRODUCTVERSION 2,1,0,0\nFILEFLAGSMASK 0x3f\nFILEFLAGS 0\n"
+               "FILEOS 0x40004\nFILETYPE 1\nFILESUBTYPE 0\n"
+               "BEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904B0\"\n  BEGIN\n"
+               "   VALUE \"CompanyName\", \"Example Ltd\"\n"
+               "   VALUE \"FileDescription\", \"Example Setup=installer\"\n"
+               "   VALUE \"FileVersion\", \"2.1.0.7\"\n"
+               "   VALUE \"LegalCopyright\", \"\xc2\xa9 2024 Example Ltd\"\n"
+               "   VALUE \"OriginalFilename\", \"example-setup.exe\"\n"
+               "   VALUE \"ProductName\", \"\xc3\x8bxample Setup \xe2\x84\xa2 \xf0\x9f\x93\xa6\"\n"
+               "   VALUE \"ProductVersion\", \"2.1\"\n"
+               "  END\n END\n BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x409, 1200\n END\nEND\n");
+    RunResult windres = RunProgram({WINDRES, "-c", "65001", "-O", "res", "-i", (dir_ / "version.rc").string(), "-o",
+                                    (dir_ / "version.res").string()});
+    ASSERT_EQ(windres.status, 0) << windres.err;
+    std::string expected = OnlyResourceOfRes(ReadBytes(dir_ / "version.res"));
+    EXPECT_TRUE(Resource(exe, "16", "1") == expected) << Resource(exe, "16", "1").size() << " " << expected.size();
+    EXPECT_THAT(Keys(exe), testing::Contains("16/1/1033"));
+    EXPECT_THAT(BrandingListed(exe),
+                ElementsAre("icon 133: 32x32 4-bit", "version info 1: file 2.1.0.7, product 2.1.0.0",
+                            "  CompanyName: Example Ltd", "  FileDescription: Example Setup=installer",
+                            "  FileVersion: 2.1.0.7", "  LegalCopyright: \xc2\xa9 2024 Example Ltd",
+                            "  OriginalFilename: example-setup.exe",
+                            "  ProductName: \xc3\x8bxample Setup \xe2\x84\xa2 \xf0\x9f\x93\xa6",
+                            "  ProductVersion: 2.1", "manifest: none"));
+}
+
+TEST_F(Branding, VersionNumbersTakeOneToFourParts)
+{
+    const std::pair<const char *, const char *> versions[] = {
+        {"7", "7.0.0.0"}, {"1.2", "1.2.0.0"}, {"0.0.1", "0.0.1.0"}, {"65535.0.0065535.1", "65535.0.65535.1"}};
+    for (const auto &[given, numbers] : versions) {
+        SCOPED_TRACE(given);
+        fs::path exe = Pack("v.exe", {"--version-info", std::string("ProductVersion=") + given});
+        EXPECT_EQ(BrandingListed(exe).at(1), std::string("version info 1: file 0.0.0.0, product ") + numbers);
+    }
+}
+
+TEST_F(Branding, ManifestIsEmbeddedByteForByte)
+{
+    fs::path manifest = Write("setup.manifest", kManifest);
+    fs::path exe = Pack("branded.exe", {"--manifest", manifest.string()});
+    EXPECT_EQ(Resource(exe, "24", "1"), kManifest);
+    EXPECT_THAT(Keys(exe), ElementsAre("'FILE'/132/1033", "3/1/1033", "14/133/1033", "24/1/1033"));
+    EXPECT_EQ(BrandingListed(exe).at(2), "manifest 1: " + std::to_string(sizeof kManifest - 1) + " bytes");
+}
+
+TEST_F(Branding, RepackingReplacesEachResourceAndNoBrandingKeepsIt)
+{
+    std::string brand = MakeIco(dir_.Path(), "brand.ico", {16, 32, 48}, {256}).string();
+    std::string other = MakeIco(dir_.Path(), "other.ico", {24}).string();
+    std::string manifest = Write("a.manifest", kManifest).string();
+    std::string otherManifest = Write("b.manifest", "<assembly/>\n").string();
+    fs::path first = Pack("first.exe", {"--icon", brand, "--version-info", "FileVersion=1.0", "--version-info",
+                                        "CompanyName=First", "--manifest", manifest});
+    std::vector<std::string> second{"--icon", other, "--version-info", "ProductName=Second", "--manifest",
+                                    otherManifest};
+    fs::path repacked = Pack("repacked.exe", second, first.string());
+
+    EXPECT_THAT(Keys(repacked), ElementsAre("'FILE'/132/1033", "3/1/1033", "14/133/1033", "16/1/1033", "24/1/1033"));
+    EXPECT_TRUE(ReadBytes(repacked) == ReadBytes(Pack("direct.exe", second)));
+
+    fs::path kept = Pack("kept.exe", {}, first.string());
+    EXPECT_EQ(Keys(kept), Keys(first));
+    for (const auto &[type, name] : {std::pair{"3", "4"}, {"14", "133"}, {"16", "1"}, {"24", "1"}})
+        EXPECT_TRUE(Resource(kept, type, name) == Resource(first, type, name)) << type << "/" << name;
+}
+
+std::string Group(const std::vector<uint16_t> &ids)
+{
+    std::string group(6 + 14 * ids.size(), '\0');
+    auto *bytes = reinterpret_cast<unsigned char *>(group.data());
+    PutUint16(bytes + 2, 1);
+    PutUint16(bytes + 4, static_cast<uint16_t>(ids.size()));
+    for (size_t i = 0; i < ids.size(); i++)
+        PutUint16(bytes + 6 + 14 * i + 12, ids[i]);
+    return group;
+}
+
+Resource Make(uint32_t type, uint32_t name, uint32_t language, const std::string &data)
+{
+    return {ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(language), 0,
+            {{std::vector<unsigned char>(data.begin(), data.end())}}};
+}
+
+TEST(LauncherIcon, LeavesTheImagesOfOtherGroupsAndTheirNumbers)
+{
+    ScratchDir dir;
+    IconFile icon(MakeIco(dir.Path(), "three.ico", {16, 32, 48}));
+    ResourceTree tree;
+    tree.Set(Make(kIconGroupType, kLauncherIconGroup, 1033, Group({1, 2})));
+    tree.Set(Make(kIconGroupType, 200, 1033, Group({2, 3})));
+    for (uint32_t id : {1, 2, 3})
+        tree.Set(Make(kIconType, id, 1033, "old image " + std::to_string(id)));
+    tree.Set(Make(kIconType, 1, 0, "old image 1, neutral"));
+
+    SetLauncherIcon(tree, icon);
+
+    std::vector<std::string> keys;
+    for (const auto &resource : tree.Resources())
+        keys.push_back(resource.type.Text() + "/" + resource.name.Text() + "/" + resource.language.Text());
+    EXPECT_THAT(keys, ElementsAre("3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033", "3/5/1033", "14/133/1033",
+                                  "14/200/1033"));
+    auto data = [&](uint32_t type, uint32_t name) {
+        auto bytes = tree.Find(ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(1033))->data.Read();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(data(kIconType, 2), "old image 2");
+    EXPECT_EQ(data(kIconType, 3), "old image 3");
+    EXPECT_EQ(data(kIconGroupType, 200), Group({2, 3}));
+    std::string group = data(kIconGroupType, kLauncherIconGroup);
+    auto *bytes = reinterpret_cast<const unsigned char *>(group.data());
+    EXPECT_THAT((std::vector<int>{GetUint16(bytes + 18), GetUint16(bytes + 32), GetUint16(bytes + 46)}),
+                ElementsAre(1, 4, 5));
+    std::vector<unsigned char> first = icon.Images()[0].data;
+    EXPECT_EQ(data(kIconType, 1), std::string(first.begin(), first.end()));
+}
+
+struct Refusal {
+    const char *what;
+    std::vector<std::string> options; // "@name" is a file of the scratch directory
+    const char *message;              // likewise
+};
+
+TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
+{
+    std::string ico = ReadBytes(MakeIco(dir_.Path(), "good.ico", {16}));
+    auto patched = [&](size_t at, uint32_t value) {
+        std::string bytes = ico;
+        PutUint32(reinterpret_cast<unsigned char *>(bytes.data()) + at, value);
+        return bytes;
+    };
+    Write("cut.ico", ico.substr(0, ico.size() - 1));
+    Write("header.ico", ico.substr(0, 4));
+    Write("three.ico", std::string("\0\0\1\0\3\0", 6) + ico.substr(6, 16));
+    Write("none.ico", std::string("\0\0\1\0\0\0", 6));
+    Write("cursor.cur", std::string("\0\0\2\0", 4) + ico.substr(4));
+    Write("picture.ico", Png(16, 1));
+    Write("text.ico", "not an icon at all\n");
+    Write("offset.ico", patched(6 + 12, 10));
+    Write("garbage.ico", ico.substr(0, 22) + std::string(ico.size() - 22, 'x'));
+    Write("empty.manifest", "");
+    Write("text.manifest", "requireAdministrator\n");
+    Write("bad-line.txt", "CompanyName=Example\n\nVersion=1\n");
+    Write("company.txt", "CompanyName=Example\n");
+    Write("latin1.txt", "CompanyName=Caf\xe9\n");
+
+    const Refusal refusals[] = {
+        {"an icon cut short", {"--icon", "@cut.ico"}, "@cut.ico: truncated: image 1 of 1 ("},
+        {"an icon cut in its header", {"--icon", "@header.ico"}, "@header.ico: truncated: 4 bytes"},
+        {"a directory past the end", {"--icon", "@three.ico"}, "@three.ico: truncated: the directory of 3 images"},
+        {"an icon without images", {"--icon", "@none.ico"}, "@none.ico: the icon holds no images"},
+        {"a cursor", {"--icon", "@cursor.cur"}, "@cursor.cur: a cursor (.cur), not an icon"},
+        {"a PNG file", {"--icon", "@picture.ico"}, "@picture.ico: not an icon (.ico) file"},
+        {"a text file", {"--icon", "@text.ico"}, "@text.ico: not an icon (.ico) file"},
+        {"an image inside the directory", {"--icon", "@offset.ico"}, "@offset.ico: image 1 of 1 starts at offset 10"},
+        {"an image that is no picture", {"--icon", "@garbage.ico"},
+         "@garbage.ico: image 1 of 1 is neither a bitmap nor a PNG image"},
+        {"a missing icon", {"--icon", "@absent.ico"}, "@absent.ico: cannot read"},
+        {"an empty manifest", {"--manifest", "@empty.manifest"}, "@empty.manifest: the manifest is empty"},
+        {"a manifest that is no XML", {"--manifest", "@text.manifest"}, "@text.manifest: not an XML manifest"},
+        {"a directory as manifest", {"--manifest", "@"}, "is a directory"},
+        {"an unknown key", {"--version-info", "Version=1"},
+         "--version-info Version=1: unknown key \"Version\"; the keys are CompanyName, FileDescription, "
+         "FileVersion, LegalCopyright, OriginalFilename, ProductName, ProductVersion"},
+        {"an unknown key in a file", {"--version-info-file", "@bad-line.txt"}, "@bad-line.txt:3: unknown key"},
+        {"no value", {"--version-info", "CompanyName"}, "\"CompanyName\" is not KEY=VALUE"},
+        {"an empty value", {"--version-info", "CompanyName="}, "CompanyName has an empty value"},
+        {"a key twice", {"--version-info", "CompanyName=A", "--version-info-file", "@company.txt"},
+         "--version-info CompanyName=A: CompanyName is given twice"},
+        {"a value that is not UTF-8", {"--version-info-file", "@latin1.txt"},
+         "@latin1.txt:1: CompanyName: the value is not valid UTF-8"},
+        {"five parts", {"--version-info", "FileVersion=1.2.3.4.5"}, "FileVersion \"1.2.3.4.5\" is not a version"},
+        {"a part over 65535", {"--version-info", "FileVersion=1.65536"}, "is not a version number"},
+        {"an empty part", {"--version-info", "ProductVersion=1..2"}, "is not a version number"},
+        {"a trailing dot", {"--version-info", "ProductVersion=1.2."}, "is not a version number"},
+        {"a sign", {"--version-info", "ProductVersion=+1"}, "is not a version number"},
+        {"a letter", {"--version-info", "ProductVersion=1.2b"}, "is not a version number"},
+        {"OUT is the icon", {"--icon", "@good.ico", "-o", "@good.ico"}, "@good.ico: is also an input"},
+    };
+    fs::create_directory(dir_ / "out");
+    auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find('@')) != std::string::npos;)
+            text.replace(at, 1, dir_.Path().string() + "/");
+        return text;
+    };
+    std::vector<std::string> before = Listing(dir_.Path());
+    for (const auto &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        std::vector<std::string> args{"pack", "--stub", BuildFile("launcher-stub.exe").string(), "-o",
+                                      (dir_ / "out/launcher.exe").string()};
+        for (const auto &option : refusal.options)
+            args.push_back(expand(option));
+        args.push_back(BuildFile("demo").string());
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr(expand(refusal.message)));
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_THAT(Listing(dir_ / "out"), IsEmpty());
+    }
+    EXPECT_EQ(Listing(dir_.Path()), before);
+    EXPECT_EQ(ReadBytes(dir_ / "good.ico"), ico);
+}
+
+} // namespace
