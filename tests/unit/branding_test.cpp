@@ -233,7 +233,8 @@ TEST(LauncherIcon, LeavesTheImagesOfOtherGroupsAndTheirNumbers)
     EXPECT_THAT(keys, ElementsAre("3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033", "3/5/1033", "14/133/1033",
                                   "14/200/1033"));
     auto data = [&](uint32_t type, uint32_t name) {
-        auto bytes = tree.Find(ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(1033))->data.Read();
+        auto found = tree.Find(ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(1033));
+        auto bytes = found->data.Read();
         return std::string(bytes.begin(), bytes.end());
     };
     EXPECT_EQ(data(kIconType, 2), "old image 2");
