@@ -6,6 +6,7 @@
 #include <chrono>
 #include <regex>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -188,19 +189,23 @@ TEST_F(Launcher, FailsWithStatusZeroAndKeepsWhatItWrote)
     }
 }
 
-// A file that cannot be opened for writing ends the walk there: earlier entries stay written,
+// A read-only file of an entry's name ends the walk there: earlier entries stay written,
 // later ones are not, and no child starts.
 TEST_F(Launcher, StopsAtAFileItCannotWrite)
 {
     fs::path exe = Build({{"first.txt", "new"}, {"locked.txt", "new"}, {"last.txt", "new"},
                           SetupEntry()});
     WriteFile(temp_ / "locked.txt", "old");
-    // As root, Wine writes over read-only files; an immutable file it cannot open.
+    // Wine shows a file without write permission as read-only. As root it writes over such a
+    // file all the same, so there the file is made immutable too, which root cannot open.
     std::string locked = (temp_ / "locked.txt").string();
-    if (std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const bool root = geteuid() == 0;
+    if (root && std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not supported here";
     int status = Run(exe);
-    std::system(("chattr -i '" + locked + "'").c_str());
+    if (root)
+        std::system(("chattr -i '" + locked + "'").c_str());
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(FileNames(temp_), (Files{"first.txt", "locked.txt"}));
