@@ -62,8 +62,8 @@ Arguments ParseArguments(const std::vector<std::string> &args, const std::set<st
                 throw UsageError(args[i] + " needs a value");
             if (repeatable.count(args[i]))
                 parsed.repeated[args[i]].push_back(args[i + 1]);
-            else
-                parsed.values[args[i]] = args[i + 1];
+            else if (!parsed.values.emplace(args[i], args[i + 1]).second)
+                throw UsageError(args[i] + " is given twice");
             i++;
         } else if (flags.count(args[i])) {
             parsed.flags.insert(args[i]);

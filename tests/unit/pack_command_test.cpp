@@ -207,6 +207,7 @@ TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
         {"OUT is an input", {"-o", "@in/readme.txt", "@in"}, "is also an input"},
         {"no OUT", {"@in"}, "-o is required", 2},
         {"an unknown option", {"-o", "@out/launcher.exe", "--compress", "@in"}, "unknown option --compress", 2},
+        {"OUT given twice", {"-o", "@out/a.exe", "-o", "@out/b.exe", "@in"}, "-o is given twice", 2},
     };
     fs::create_directory(dir_ / "out");
     auto expand = [&](std::string text) {
@@ -217,7 +218,8 @@ TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.what);
         std::vector<std::string> args{"pack"};
-        if (refusal.status != 2) // usage errors give all their arguments
+        bool givesOut = std::find(refusal.args.begin(), refusal.args.end(), "-o") != refusal.args.end();
+        if (refusal.status != 2 && !givesOut) // usage errors give all their arguments
             args.insert(args.end(), {"-o", (dir_ / "out/launcher.exe").string()});
         for (const auto &arg : refusal.args)
             args.push_back(expand(arg));
