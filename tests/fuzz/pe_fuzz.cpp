@@ -1,5 +1,6 @@
 // Fuzzes launcher-pack's reading of a file as list and extract read it: a PE image's headers,
-// its resource directory and the file table found there, or a raw table. The reader works on
+// its resource directory, the file table found there and the icons, version information and
+// manifest that list describes; or a raw table. The reader works on
 // paths, so each input is written to a file first. It maps that file, where AddressSanitizer
 // cannot see a stray read, so every entry it hands out is also compared with the input's own
 // bytes, where it can.
@@ -12,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "branding.h"
 #include "error.h"
 #include "inputs.h"
 #include "pe_image.h"
@@ -45,12 +47,14 @@ void WriteInput(const uint8_t *data, size_t size)
     Expect(std::fclose(out) == 0);
 }
 
+bool IsImage(const uint8_t *data, size_t size) { return size >= 2 && data[0] == 'M' && data[1] == 'Z'; }
+
 // Where the table of an accepted file lies: its FILE/132/1033 resource, or the whole file.
 void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *length)
 {
     *offset = 0;
     *length = size;
-    if (size < 2 || data[0] != 'M' || data[1] != 'Z')
+    if (!IsImage(data, size))
         return;
     PeImage image(InputPath());
     ResourceTree resources(image);
@@ -60,6 +64,18 @@ void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *le
     const auto &range = std::get<FileRange>(table->data.pieces.front());
     *offset = range.offset;
     *length = range.size;
+}
+
+// What list prints after the table; described for every image that reads, table or not.
+void DescribeImage(const uint8_t *data, size_t size)
+{
+    if (!IsImage(data, size))
+        return;
+    try {
+        for (const auto &line : DescribeBranding(ResourceTree(PeImage(InputPath()))))
+            Expect(!line.empty());
+    } catch (const PackError &) {
+    }
 }
 
 } // namespace
@@ -73,6 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     WriteInput(data, size);
+    DescribeImage(data, size);
     try {
         TableView table(InputPath());
         uint64_t offset, length;
