@@ -1,0 +1,5 @@
+// An empty Windows program, built like the launcher: its run under Wine is the start-up
+// floor that every launcher run pays before its own first call.
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
