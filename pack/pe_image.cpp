@@ -158,14 +158,16 @@ PackError PeImage::Error(const std::string &what) const { return FileError(path_
 
 void PeChecksum::Add(const unsigned char *data, size_t size)
 {
-    // Little-endian words at even file offsets: a byte at an odd offset is a high byte.
+    // The sum of little-endian words at even file offsets, folded to 16 bits at the end. As
+    // 2^16 folds to 1, 32-bit words give the same value, and a gigabyte sums four times as
+    // fast: a byte at file offset n weighs 256^(n % 4) instead of 256^(n % 2).
     size_t i = 0;
-    if ((length_ & 1) && size > 0)
-        sum_ += uint64_t(data[i++]) << 8;
-    for (; i + 1 < size; i += 2)
-        sum_ += GetUint16(data + i);
-    if (i < size)
-        sum_ += data[i];
+    for (; i < size && (length_ + i) % 4 != 0; i++)
+        sum_ += uint64_t(data[i]) << (8 * ((length_ + i) % 4));
+    for (; i + 4 <= size; i += 4)
+        sum_ += GetUint32(data + i);
+    for (; i < size; i++)
+        sum_ += uint64_t(data[i]) << (8 * ((length_ + i) % 4));
     length_ += size;
 }
 
