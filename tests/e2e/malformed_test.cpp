@@ -128,8 +128,9 @@ protected:
 
     void TearDown() override
     {
+        // Detached even while a stray Wine process still holds a file in it.
         if (mounted_)
-            umount(dir_.c_str());
+            umount2(dir_.c_str(), MNT_DETACH);
         fs::remove_all(dir_);
     }
 
