@@ -1,9 +1,8 @@
 // Fuzzes launcher-pack's reading of a file as list and extract read it: a PE image's headers,
 // its resource directory, the file table found there and the icons, version information and
-// manifest that list describes; or a raw table. The reader works on
-// paths, so each input is written to a file first. It maps that file, where AddressSanitizer
-// cannot see a stray read, so every entry it hands out is also compared with the input's own
-// bytes, where it can.
+// manifest that list describes; or a raw table. The reader works on paths, so each input is
+// written to a file first. It maps that file, where AddressSanitizer cannot see a stray read,
+// so every entry it hands out is also compared with the input's own bytes, where it can.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
