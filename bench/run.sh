@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-5}
 latency_runs=20
+# Other work on the machine shows in every time below.
+load_average=$(cut -d " " -f 1-3 /proc/loadavg)
 
 echo "building in $build"
 cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
@@ -84,25 +86,28 @@ done
 payload_kib() { du -k --apparent-size -c "$@" | tail -n 1 | cut -f 1; }
 big_kib=$(payload_kib "$work"/big/*)
 
-echo "extraction: cp of the same files, $runs runs each"
-hyperfine_ms "$work/cp.ms" --prepare "rm -f '$temp'/*; sync" \
-    "cp $(echo $demo_files) '$temp/'" "cp '$work'/big/* '$temp/'"
-cp_demo=$(sed -n 1p "$work/cp.ms")
-cp_big=$(sed -n 2p "$work/cp.ms")
-
-echo "extraction: the empty program and the launchers under Wine, $runs runs each"
+echo "extraction: cp of the same files, the empty program and the launchers, $runs runs each"
+# Side by side in each round, so that the file system's slow moments fall on every case.
+ms_since() { awk -v a="$("$tick")" -v b="$1" 'BEGIN { printf "%.1f\n", a - b }'; }
 i=0
 while [ "$i" -lt "$runs" ]; do
     started=$(relay_run "$empty" "$work/relay.log")
     echo $(($(relay_ms "$work/relay.log" msvcrt.exit) - ${started%.*})) >>"$work/empty.ms"
     for case in demo big; do
-        exe=$work/big.exe
-        [ "$case" = demo ] && exe=$build/launcher.exe
+        exe=$work/big.exe files=$(echo "$work"/big/*)
+        [ "$case" = demo ] && exe=$build/launcher.exe files=$(echo $demo_files)
+        rm -f "$temp"/*
+        sync
+        started=$("$tick")
+        cp $files "$temp/"
+        ms_since "$started" >>"$work/cp-$case.ms"
         started=$(relay_run "$exe" "$work/relay.log")
         echo $(($(relay_ms "$work/relay.log" KERNEL32.CreateProcessA) - ${started%.*})) >>"$work/$case.ms"
     done
     i=$((i + 1))
 done
+cp_demo=$(median <"$work/cp-demo.ms")
+cp_big=$(median <"$work/cp-big.ms")
 empty_ms=$(median <"$work/empty.ms")
 demo_ms=$(median <"$work/demo.ms")
 big_ms=$(median <"$work/big.ms")
@@ -213,15 +218,16 @@ EOF
 cat >"$root/bench/results.md" <<EOF
 # Benchmark results
 
-Made by \`bench/run.sh\` on $(nproc) CPUs, $(wine --version), $(uname -sr); medians of $runs runs
-unless said otherwise.
+Made by \`bench/run.sh\` on $(nproc) CPUs (load average $load_average at the start),
+$(wine --version), $(uname -sr); medians of $runs runs unless said otherwise.
 
 $(cat "$table")
 
 ![extraction](extraction.png)
 
-Single runs, in ms: launcher with the 256 MiB payload $(echo $(cat "$work/big.ms")); with the
-demo payload $(echo $(cat "$work/demo.ms")); empty program $(echo $(cat "$work/empty.ms")).
+Single runs, in ms, round by round: 256 MiB launcher $(echo $(cat "$work/big.ms")), its cp
+$(echo $(cat "$work/cp-big.ms")); demo launcher $(echo $(cat "$work/demo.ms")), its cp
+$(echo $(cat "$work/cp-demo.ms")); empty program $(echo $(cat "$work/empty.ms")).
 
 **Stub**: $sections. Of its code, $own_code bytes are the launcher's own (its two objects); the
 rest is the C runtime's start-up, which also brings .eh_frame, .CRT and .tls. Every section
@@ -233,7 +239,8 @@ before \`wine\` starts and the relay log (limited to three functions) gives the 
 *Launcher*: from its start to its call of \`CreateProcessA\`. *Empty program*
 (\`bench/empty.cpp\`, built like the launcher): from its start to the runtime's call of
 \`exit\`, the start-up every program pays. The extraction ratio is (launcher − empty program) /
-cp, where cp copies the same files into the same directory. Before each run the directory is
+cp, where cp copies the same files into the same directory, timed by the same clock in the
+same round. Before each run the directory is
 emptied and \`sync\` flushes earlier writes; one wineserver serves the whole run. *Memory*: the
 peak resident size from \`/usr/bin/time\`. *Idle*: the CPU time of the launcher's threads
 (\`/proc/PID/task/*/schedstat\`) between the child's record of its start and of its end.
