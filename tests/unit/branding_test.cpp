@@ -319,8 +319,9 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     std::vector<std::string> before = Listing(dir_.Path());
     for (const auto &refusal : refusals) {
         SCOPED_TRACE(refusal.what);
-        std::vector<std::string> args{"pack", "--stub", BuildFile("launcher-stub.exe").string(), "-o",
-                                      (dir_ / "out/launcher.exe").string()};
+        std::vector<std::string> args{"pack", "--stub", BuildFile("launcher-stub.exe").string()};
+        if (std::find(refusal.options.begin(), refusal.options.end(), "-o") == refusal.options.end())
+            args.insert(args.end(), {"-o", (dir_ / "out/launcher.exe").string()});
         for (const auto &option : refusal.options)
             args.push_back(expand(option));
         args.push_back(BuildFile("demo").string());
