@@ -1,4 +1,4 @@
-// An empty Windows program, built like the launcher: its run under Wine is the start-up
+// An empty Windows program, built like the launcher, start-up included: its run under Wine is the start-up
 // floor that every launcher run pays before its own first call.
 #include <windows.h>
 

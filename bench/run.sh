@@ -34,7 +34,7 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work" "$temp"' EXIT
 # The relay log holds only the calls that mark the moments measured.
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
-    /d 'user32.LoadCursorA;KERNEL32.CreateProcessA;msvcrt.exit' >/dev/null 2>&1
+    /d 'user32.LoadCursorA;KERNEL32.CreateProcessA;KERNEL32.ExitProcess' >/dev/null 2>&1
 for name in TEMP TMP; do
     wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d 'C:\bench-temp' /f >/dev/null 2>&1
 done
@@ -92,7 +92,7 @@ ms_since() { awk -v a="$("$tick")" -v b="$1" 'BEGIN { printf "%.1f\n", a - b }';
 i=0
 while [ "$i" -lt "$runs" ]; do
     started=$(relay_run "$empty" "$work/relay.log")
-    echo $(($(relay_ms "$work/relay.log" msvcrt.exit) - ${started%.*})) >>"$work/empty.ms"
+    echo $(($(relay_ms "$work/relay.log" KERNEL32.ExitProcess) - ${started%.*})) >>"$work/empty.ms"
     for case in demo big; do
         exe=$work/big.exe files=$(echo "$work"/big/*)
         [ "$case" = demo ] && exe=$build/launcher.exe files=$(echo $demo_files)
@@ -159,7 +159,7 @@ while [ "$i" -lt "$latency_runs" ]; do
     "$pack" pack -o "$dir.exe" "$dir"
     relay_run "$dir.exe" "$work/relay.log" >/dev/null
     child_end=$(sed -n 's/^end-tick=\([0-9]*\).*/\1/p' "$temp/setup-record.txt")
-    echo $(($(relay_ms "$work/relay.log" msvcrt.exit last) - child_end)) >>"$work/latency.ms"
+    echo $(($(relay_ms "$work/relay.log" KERNEL32.ExitProcess last) - child_end)) >>"$work/latency.ms"
     i=$((i + 1))
 done
 latency_ms=$(median <"$work/latency.ms")
@@ -238,13 +238,13 @@ log) is the host's raw monotonic clock, so a host program (\`bench/tick.cpp\`) n
 before \`wine\` starts and the relay log (limited to three functions) gives the moments inside.
 *Launcher*: from its start to its call of \`CreateProcessA\`. *Empty program*
 (\`bench/empty.cpp\`, built like the launcher): from its start to the runtime's call of
-\`exit\`, the start-up every program pays. The extraction ratio is (launcher − empty program) /
+\`ExitProcess\`, the start-up every program pays. The extraction ratio is (launcher − empty program) /
 cp, where cp copies the same files into the same directory, timed by the same clock in the
 same round. Before each run the directory is
 emptied and \`sync\` flushes earlier writes; one wineserver serves the whole run. *Memory*: the
 peak resident size from \`/usr/bin/time\`. *Idle*: the CPU time of the launcher's threads
 (\`/proc/PID/task/*/schedstat\`) between the child's record of its start and of its end.
-*Latency*: the child's \`end-tick\` against the launcher's call of \`exit\`, with children that
+*Latency*: the child's \`end-tick\` against the launcher's call of \`ExitProcess\`, with children that
 sleep 100 to 347 ms. *Packing*: hyperfine, \`launcher-pack pack\` against cp of the same two
 files, peak size from \`/usr/bin/time\`.
 EOF

@@ -5,12 +5,15 @@ find_program(MINGW_CXX NAMES i686-w64-mingw32-g++ i686-w64-mingw32-g++-win32 REQ
 find_program(MINGW_WINDRES NAMES i686-w64-mingw32-windres windres REQUIRED)
 
 # Small and reproducible: no unwind tables, unused code dropped, no link time stamp,
-# stripped, GUI subsystem 4.0. No base relocations: an executable always loads at its
-# preferred base, and the table would take a whole 512-byte block of the file.
+# stripped, GUI subsystem 4.0.
 set(WINDOWS_CXXFLAGS -std=c++17 -Os -Wall -Wextra -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
-set(WINDOWS_LDFLAGS -mwindows -s -static-libgcc -Wl,--gc-sections -Wl,--no-insert-timestamp
-    -Wl,--disable-reloc-section -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0)
+set(WINDOWS_LDFLAGS -mwindows -s -Wl,--gc-sections -Wl,--no-insert-timestamp
+    -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0)
+# Programs with the start-up of src/start.cpp link no C runtime start-up, only the DLLs
+# they call.
+set(OWN_START_LDFLAGS -nostartfiles -nostdlib -Wl,-e,_Start@0)
+set(OWN_START_LIBS -lmsvcrt -lkernel32 -luser32 -lgcc)
 
 # windows_object(OUT SOURCE [DEPENDS ...]): compiles one C++ source into an object.
 function(windows_object out source)
@@ -34,10 +37,19 @@ function(windows_resource out rc)
     COMMENT "Compiling resources ${rc}" VERBATIM)
 endfunction()
 
-# windows_executable(OUT OBJECTS...): links a Windows GUI program.
+# windows_executable(OUT OBJECTS... [OWN_START]): links a Windows GUI program; OWN_START
+# for one whose objects bring their own entry point.
 function(windows_executable out)
+  cmake_parse_arguments(ARG "OWN_START" "" "" ${ARGN})
+  if(ARG_OWN_START)
+    set(flags ${WINDOWS_LDFLAGS} ${OWN_START_LDFLAGS})
+    set(libs ${OWN_START_LIBS})
+  else()
+    set(flags ${WINDOWS_LDFLAGS} -static-libgcc)
+    set(libs)
+  endif()
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_CXX} ${WINDOWS_LDFLAGS} ${ARGN} -o ${out}
-    DEPENDS ${ARGN}
+    COMMAND ${MINGW_CXX} ${flags} ${ARG_UNPARSED_ARGUMENTS} ${libs} -o ${out}
+    DEPENDS ${ARG_UNPARSED_ARGUMENTS}
     COMMENT "Linking ${out}" VERBATIM)
 endfunction()

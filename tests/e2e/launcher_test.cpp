@@ -108,7 +108,7 @@ TEST_F(Launcher, CallsThePlatformInOrder)
         }
     }
     EXPECT_GE(sleeps, 3);
-    EXPECT_EQ(seen.back(), "msvcrt.exit 00000001");
+    EXPECT_EQ(seen.back(), "KERNEL32.ExitProcess 00000001");
 }
 
 // The child's exit code never reaches the launcher's status, and 259 (STILL_ACTIVE, what a
@@ -133,7 +133,7 @@ TEST_F(Launcher, EndsTwoToFourHundredMillisecondsAfterTheChild)
 
     auto calls = ReadRelayCalls(log);
     ASSERT_FALSE(calls.empty());
-    ASSERT_EQ(calls.back().function, "msvcrt.exit");
+    ASSERT_EQ(calls.back().function, "KERNEL32.ExitProcess");
     auto runs = ReadSetupRecord(temp_);
     ASSERT_EQ(runs.size(), 1u);
     double childEnd = std::stod(runs[0].find("end-tick")->second) / 1000;

@@ -10,5 +10,5 @@ wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f /d \
 'user32.LoadCursorA;user32.SetCursor;KERNEL32.GetTempPathA;KERNEL32.FindResourceA;'\
 'KERNEL32.LoadResource;KERNEL32.LockResource;KERNEL32.SizeofResource;msvcrt.fopen;'\
 'KERNEL32.CreateProcessA;KERNEL32.GetExitCodeProcess;KERNEL32.WaitForSingleObject;'\
-'KERNEL32.Sleep;msvcrt.exit' >/dev/null 2>&1
+'KERNEL32.Sleep;KERNEL32.ExitProcess' >/dev/null 2>&1
 wineserver -w

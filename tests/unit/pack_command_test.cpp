@@ -104,8 +104,8 @@ TEST_F(PackCommand, GivesTheSameBytesForTheSameInputsAndWhenRepacking)
 
     PeImage image(dir_ / "a.exe");
     PeImage stub(Stub());
-    // The stub's resource section is its last, so the new resources take its place.
-    ASSERT_EQ(image.Sections().size(), stub.Sections().size());
+    // The stub's sections stay where they are; the new resources follow them.
+    ASSERT_EQ(image.Sections().size(), stub.Sections().size() + 1);
     for (size_t i = 0; i < stub.Sections().size(); i++)
         EXPECT_EQ(image.Sections()[i].virtualAddress, stub.Sections()[i].virtualAddress);
 }

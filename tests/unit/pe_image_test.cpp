@@ -18,15 +18,22 @@ unsigned char *At(std::string &bytes, size_t offset) { return reinterpret_cast<u
 uint32_t PeOffset(std::string &image) { return GetUint32(At(image, 0x3c)); }
 uint32_t OptionalHeader(std::string &image) { return PeOffset(image) + 4 + kCoffHeaderSize; }
 
+const SectionHeader &ResourceSection(const PeImage &image)
+{
+    for (const auto &section : image.Sections())
+        if (section.name == ".rsrc")
+            return section;
+    throw std::runtime_error("no .rsrc section");
+}
+
 TEST(PeImage, ReadsTheStubAsLinked)
 {
     PeImage stub(BuildFile("launcher-stub.exe"));
     std::vector<std::string> names;
     for (const auto &section : stub.Sections())
         names.push_back(section.name);
-    EXPECT_THAT(names, testing::ElementsAre(".text", ".data", ".rdata", ".eh_fram", ".bss", ".idata", ".CRT",
-                                            ".tls", ".rsrc"));
-    EXPECT_EQ(stub.Directory(kResourceDirectory).address, stub.Sections()[8].virtualAddress);
+    EXPECT_THAT(names, testing::ElementsAre(".text", ".rdata", ".idata", ".rsrc", ".reloc"));
+    EXPECT_EQ(stub.Directory(kResourceDirectory).address, ResourceSection(stub).virtualAddress);
     EXPECT_FALSE(stub.HasSignature());
     EXPECT_EQ(stub.Headers().size(), stub.OptionalField(kOptSizeOfHeaders));
 }
@@ -63,7 +70,7 @@ const BadImage kBadImages[] = {
     {"cut before the PE header", [](std::string &i) { i.resize(PeOffset(i) + 8); }, "is past the end of the file"},
     {"cut inside the section table", [](std::string &i) { i.resize(OptionalHeader(i) + 250); },
      "truncated: the section table ends at byte"},
-    {"cut inside a section", [](std::string &i) { i.resize(i.size() - 100); }, "truncated: section .rsrc ends at"},
+    {"cut inside a section", [](std::string &i) { i.resize(i.size() - 100); }, "truncated: section .reloc ends at"},
     {"MS-DOS program", [](std::string &i) { i[PeOffset(i)] = 'N'; }, "not a PE image: no PE signature"},
     {"PE32+", [](std::string &i) { PutUint16(At(i, OptionalHeader(i)), 0x20b); }, "a PE32+ (64-bit) image"},
     {"x86-64 machine", [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4), 0x8664); },
@@ -104,7 +111,7 @@ TEST(PeImage, RefusesWhatIsNotAWholePe32I386Image)
 TEST(PeImage, FindsDataByRvaOnlyWithinASection)
 {
     PeImage stub(BuildFile("launcher-stub.exe"));
-    const SectionHeader &rsrc = stub.Sections()[8];
+    const SectionHeader &rsrc = ResourceSection(stub);
     FileRange range = stub.RvaRange(rsrc.virtualAddress + 16, 32);
     EXPECT_EQ(range.offset, rsrc.rawOffset + 16u);
     EXPECT_EQ(range.size, 32u);

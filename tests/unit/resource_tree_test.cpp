@@ -101,7 +101,12 @@ TEST(ResourceTree, RoundTripsThroughAnImage)
 // The stub's resource directory, with the offsets a test changes.
 struct StubDirectory {
     std::string image = ReadBytes(BuildFile("launcher-stub.exe"));
-    uint32_t root = PeImage(BuildFile("launcher-stub.exe")).Sections()[8].rawOffset;
+    uint32_t root = RootOffset(PeImage(BuildFile("launcher-stub.exe")));
+
+    static uint32_t RootOffset(const PeImage &stub)
+    {
+        return static_cast<uint32_t>(stub.RvaRange(stub.Directory(kResourceDirectory).address, 1).offset);
+    }
 
     unsigned char *At(uint32_t offset) { return reinterpret_cast<unsigned char *>(&image[root + offset]); }
     // The first entry's target at each level, from the root down.
