@@ -3,8 +3,6 @@
 // themselves in msvcrt.dll), so it goes without the toolchain's start-up code, half its size.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int);
-
 // The command line after the program's own name, which may be quoted.
 static LPSTR CommandTail(LPSTR line)
 {
