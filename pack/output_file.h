@@ -4,13 +4,17 @@
 #define PACK_OUTPUT_FILE_H
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 class OutputFile {
 public:
-    explicit OutputFile(std::filesystem::path path);
+    // How the data of other files is copied: in the kernel where that pays and the file
+    // systems allow it, or always through a buffer, which the first falls back to.
+    enum class Copying { InKernel, ThroughBuffer };
+
+    explicit OutputFile(std::filesystem::path path, Copying copying = Copying::InKernel);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -29,11 +33,41 @@ public:
     void Commit();
 
 private:
-    void Copy(std::FILE *in, const std::filesystem::path &source, uint64_t size);
+    // Owns an open file descriptor.
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd = -1) : fd_(fd) {}
+        ~Descriptor() { Close(); }
+        Descriptor(const Descriptor &) = delete;
+        Descriptor &operator=(const Descriptor &) = delete;
+        int Get() const { return fd_; }
+        void Reset(int fd)
+        {
+            Close();
+            fd_ = fd;
+        }
+        // The result of close(2), which may report a failed write.
+        int Close();
+
+    private:
+        int fd_;
+    };
+
+    int OpenSource(const std::filesystem::path &source) const;
+    void Copy(int in, const std::filesystem::path &source, uint64_t offset, uint64_t size);
+    bool CanCopyInKernel(uint64_t offset) const;
+    uint64_t CopyInKernel(int in, uint64_t offset, uint64_t size);
+    size_t AlignedRoom();
+    void Flush();
+    void WriteAt(uint64_t offset, const void *data, size_t size);
 
     std::filesystem::path path_;
     std::filesystem::path temp_;
-    std::FILE *file_ = nullptr;
+    Copying copying_;
+    Descriptor file_;
+    std::vector<unsigned char> buffer_;
+    size_t buffered_ = 0;
+    uint64_t flushed_ = 0; // the bytes in the file before those in buffer_
     std::function<void(const unsigned char *, size_t)> watcher_;
 };
 
