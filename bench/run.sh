@@ -18,6 +18,7 @@ cmake --build "$build" -j "$(nproc)" --target launcher launcher-pack bench_progr
 pack=$build/launcher-pack
 tick=$build/bench/bench_tick
 empty=$build/bench/empty.exe
+mapped_write=$build/bench/bench_mapped_write
 
 export WINEPREFIX="$build/bench/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$build/bench/work
@@ -101,6 +102,9 @@ while [ "$i" -lt "$runs" ]; do
         started=$("$tick")
         cp $files "$temp/"
         ms_since "$started" >>"$work/cp-$case.ms"
+        rm -f "$temp"/*
+        sync
+        "$mapped_write" "$temp" $files >>"$work/mapped-$case.ms"
         started=$(relay_run "$exe" "$work/relay.log")
         echo $(($(relay_ms "$work/relay.log" KERNEL32.CreateProcessA) - ${started%.*})) >>"$work/$case.ms"
     done
@@ -108,6 +112,7 @@ while [ "$i" -lt "$runs" ]; do
 done
 cp_demo=$(median <"$work/cp-demo.ms")
 cp_big=$(median <"$work/cp-big.ms")
+mapped_big=$(median <"$work/mapped-big.ms")
 empty_ms=$(median <"$work/empty.ms")
 demo_ms=$(median <"$work/demo.ms")
 big_ms=$(median <"$work/big.ms")
@@ -197,7 +202,7 @@ while read -r name used offset; do
     previous="$name ($((0x$used)) used)" previous_offset=$((0x$offset))
 done <"$work/sections"
 sections="$sections, $previous $((stub_bytes - previous_offset))"
-own_code=$(i686-w64-mingw32-size "$build/win/launcher.o" "$build/win/file_table.o" |
+own_code=$(i686-w64-mingw32-size "$build/win/start.o" "$build/win/launcher.o" "$build/win/file_table.o" |
     awk 'NR > 1 { n += $1 } END { print n }')
 
 pass() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
@@ -208,6 +213,7 @@ cat >"$table" <<EOF
 | stub size | ≤ 16384 bytes | $stub_bytes bytes | $(pass "$stub_bytes <= 16384") |
 | extraction, demo payload ($(echo $demo_files | wc -w) files, $(mib "$(payload_kib $demo_files)") MiB) | — | launcher $demo_ms ms, empty program $empty_ms ms, cp $cp_demo ms: ratio $demo_ratio | — |
 | extraction, 256 MiB payload (4 files) | ratio ≤ 1.5 | launcher $big_ms ms, empty program $empty_ms ms, cp $cp_big ms: ratio $big_ratio | $(pass "$big_ratio <= 1.5") |
+| the same files written natively from a mapping, as the launcher writes them | — | $mapped_big ms: ratio $(ratio "$mapped_big" "$cp_big") to cp; the launcher takes $(ratio $((big_ms - empty_ms)) "$mapped_big") times this | — |
 | peak resident size, 256 MiB payload | ≤ payload + 16 MiB = $(mib $((big_kib + 16384))) MiB | $(mib "$rss_kib") MiB | $(pass "$rss_kib <= $big_kib + 16384") |
 | CPU time while the child sleeps 10 s | < 50 ms | median $idle_ms ms, max $idle_max ms | $(pass "$idle_max < 50") |
 | child's end to launcher's end ($latency_runs runs) | 200–400 ms | median $latency_ms ms, min $latency_min ms, max $latency_max ms | $(pass "$latency_min >= 200 && $latency_max <= 400") |
@@ -226,12 +232,12 @@ $(cat "$table")
 ![extraction](extraction.png)
 
 Single runs, in ms, round by round: 256 MiB launcher $(echo $(cat "$work/big.ms")), its cp
-$(echo $(cat "$work/cp-big.ms")); demo launcher $(echo $(cat "$work/demo.ms")), its cp
+$(echo $(cat "$work/cp-big.ms")), native writes from a mapping $(echo $(cat "$work/mapped-big.ms")); demo launcher $(echo $(cat "$work/demo.ms")), its cp
 $(echo $(cat "$work/cp-demo.ms")); empty program $(echo $(cat "$work/empty.ms")).
 
-**Stub**: $sections. Of its code, $own_code bytes are the launcher's own (its two objects); the
-rest is the C runtime's start-up, which also brings .eh_frame, .CRT and .tls. Every section
-takes whole 512-byte blocks of the file.
+**Stub**: $sections. Its objects (entry point, launcher, table reader) hold $own_code bytes of
+code and data; it links no C runtime start-up, and imports its file calls from msvcrt.dll.
+Every section takes whole 512-byte blocks of the file.
 
 **How the times are taken.** Wine's clock (GetTickCount, and the \`+timestamp\` of its debug
 log) is the host's raw monotonic clock, so a host program (\`bench/tick.cpp\`) notes it just
@@ -240,7 +246,10 @@ before \`wine\` starts and the relay log (limited to three functions) gives the 
 (\`bench/empty.cpp\`, built like the launcher): from its start to the runtime's call of
 \`ExitProcess\`, the start-up every program pays. The extraction ratio is (launcher − empty program) /
 cp, where cp copies the same files into the same directory, timed by the same clock in the
-same round. Before each run the directory is
+same round. cp copies in the kernel (\`copy_file_range\`); a program that writes from memory
+cannot, so \`bench/mapped_write.cpp\` writes the same files natively the launcher's way (each
+mapped, then handed to one \`fwrite\`): the floor for the launcher's method, without Wine.
+Before each run the directory is
 emptied and \`sync\` flushes earlier writes; one wineserver serves the whole run. *Memory*: the
 peak resident size from \`/usr/bin/time\`. *Idle*: the CPU time of the launcher's threads
 (\`/proc/PID/task/*/schedstat\`) between the child's record of its start and of its end.
