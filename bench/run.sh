@@ -267,12 +267,13 @@ set style data histograms
 set style fill solid border -1
 set ylabel "ms"
 set yrange [0:*]
-set key top left
+set key top left reverse Left
 \$d << END
-"demo (1.8 MB)" $cp_demo $((demo_ms - empty_ms))
-"256 MiB" $cp_big $((big_ms - empty_ms))
+"demo (1.8 MB)" $cp_demo $(median <"$work/mapped-demo.ms") $((demo_ms - empty_ms))
+"256 MiB" $cp_big $mapped_big $((big_ms - empty_ms))
 END
-plot \$d using 2:xtic(1) title "cp", '' using 3 title "launcher - empty program"
+plot \$d using 2:xtic(1) title "cp", '' using 3 title "native writes from a mapping", \\
+    '' using 4 title "launcher - empty program"
 EOF
 
 # The README shows the latest table between its markers.
