@@ -83,6 +83,9 @@ void OutputFile::Flush()
 
 void OutputFile::Write(const void *data, size_t size)
 {
+    // An empty piece may come with no buffer at all.
+    if (size == 0)
+        return;
     if (watcher_)
         watcher_(static_cast<const unsigned char *>(data), size);
     if (size > buffer_.size() - buffered_)
