@@ -8,13 +8,6 @@ namespace {
 
 bool IsXmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Replaces every language of the resource's type and name, so that only this one is found.
-void Replace(ResourceTree &resources, Resource resource)
-{
-    resources.Remove(resource.type, resource.name);
-    resources.Set(std::move(resource));
-}
-
 void AddOrNone(std::vector<std::string> &lines, std::vector<std::string> found, const std::string &none)
 {
     if (found.empty())
@@ -46,10 +39,10 @@ void ApplyBranding(ResourceTree &resources, const Branding &branding)
     if (branding.icon)
         SetLauncherIcon(resources, *branding.icon);
     if (!branding.version.Empty())
-        Replace(resources, {ResourceId::Number(kVersionType), ResourceId::Number(kVersionName),
+        resources.Replace({ResourceId::Number(kVersionType), ResourceId::Number(kVersionName),
                             ResourceId::Number(kLanguageEnUs), 0, {{branding.version.Bytes()}}});
     if (branding.manifest)
-        Replace(resources, *branding.manifest);
+        resources.Replace(*branding.manifest);
 }
 
 std::vector<std::string> DescribeBranding(const ResourceTree &resources)

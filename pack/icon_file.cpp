@@ -133,7 +133,6 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (resource.type == kGroup)
             for (const auto &entry : ReadGroup(resource))
                 (resource.name == name ? replaced : stillUsed).insert(entry.id);
-    resources.Remove(kGroup, name);
     for (uint32_t id : replaced)
         if (!stillUsed.count(id))
             resources.Remove(kIcon, ResourceId::Number(id));
@@ -148,14 +147,13 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
             id++;
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
-        // Any language of this ID would compete with ours; none is used by another group.
-        resources.Remove(kIcon, ResourceId::Number(id));
-        resources.Set({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        // No other group uses this ID, so no other language of it may stay.
+        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
         unsigned char *entry = group.data() + kDirectoryHeaderBytes + kGroupEntryBytes * i;
         PutEntryFields(entry, images[i]);
         PutUint16(entry + 12, static_cast<uint16_t>(id));
     }
-    resources.Set({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
 }
 
 std::vector<std::string> DescribeIcons(const ResourceTree &resources)

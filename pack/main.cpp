@@ -192,8 +192,8 @@ int RunList(const std::vector<std::string> &args)
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
-    if (StartsWithMz(file))
-        for (const auto &line : DescribeBranding(ResourceTree(PeImage(file))))
+    if (const ResourceTree *resources = table.Resources())
+        for (const auto &line : DescribeBranding(*resources))
             std::cout << Printable(line.c_str()) << "\n";
     return 0;
 }

@@ -250,6 +250,12 @@ void ResourceTree::Remove(const ResourceId &type, const ResourceId &name)
                      resources_.end());
 }
 
+void ResourceTree::Replace(Resource resource)
+{
+    Remove(resource.type, resource.name);
+    Set(std::move(resource));
+}
+
 ResourceSection ResourceTree::Layout(uint32_t sectionRva) const
 {
     // Breadth first: the root, the name tables of each type, the language tables of each name;

@@ -60,6 +60,9 @@ public:
     void Set(Resource resource);
     // Removes the resource of this type and name in every language.
     void Remove(const ResourceId &type, const ResourceId &name);
+    // Makes resource the only one of its type and name: those in other languages go too, so
+    // that the loader finds this one whatever language it prefers.
+    void Replace(Resource resource);
 
     ResourceSection Layout(uint32_t sectionRva) const;
     // Writes the section as laid out: directory, then the data, each piece zero-padded into place.

@@ -8,7 +8,6 @@
 
 #include "error.h"
 #include "pe_image.h"
-#include "resource_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -26,27 +25,7 @@ const char *FieldOf(TableError error)
     }
 }
 
-// Where the table lies in file.
-FileRange FindTable(const fs::path &file)
-{
-    if (!StartsWithMz(file)) {
-        std::error_code ec;
-        uint64_t size = fs::file_size(file, ec);
-        if (ec)
-            throw FileError(file.string(), ec.message());
-        return {file, 0, size, true};
-    }
-    PeImage image(file);
-    ResourceTree resources(image);
-    const Resource *table =
-        resources.Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
-    if (!table)
-        throw FileError(file.string(), "holds no file table (resource FILE, ID 132, language 1033)");
-    return std::get<FileRange>(table->data.pieces.front());
-}
-
-} // namespace
-
+// Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.
 bool StartsWithMz(const fs::path &file)
 {
     char magic[2] = {};
@@ -58,9 +37,29 @@ bool StartsWithMz(const fs::path &file)
     return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
+// Where the table lies in file; a launcher's resources go to resources.
+FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources)
+{
+    if (!StartsWithMz(file)) {
+        std::error_code ec;
+        uint64_t size = fs::file_size(file, ec);
+        if (ec)
+            throw FileError(file.string(), ec.message());
+        return {file, 0, size, true};
+    }
+    resources.emplace(PeImage(file));
+    const Resource *table =
+        resources->Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
+    if (!table)
+        throw FileError(file.string(), "holds no file table (resource FILE, ID 132, language 1033)");
+    return std::get<FileRange>(table->data.pieces.front());
+}
+
+} // namespace
+
 TableView::TableView(const fs::path &file)
 {
-    FileRange range = FindTable(file);
+    FileRange range = FindTable(file, resources_);
     if (range.size > UINT32_MAX)
         throw FileError(file.string(), "the table is " + std::to_string(range.size) +
                                            " bytes; the format holds at most 4 GiB - 1");

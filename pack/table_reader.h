@@ -3,12 +3,11 @@
 #define PACK_TABLE_READER_H
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "file_table.h"
-
-// Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.
-bool StartsWithMz(const std::filesystem::path &file);
+#include "resource_tree.h"
 
 class TableView {
 public:
@@ -17,6 +16,8 @@ public:
     explicit TableView(const std::filesystem::path &file);
 
     const std::vector<FileEntry> &Entries() const { return entries_; }
+    // The resources of a launcher, read once with its table; null for a raw table.
+    const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
 
 private:
     struct Mapping {
@@ -30,6 +31,7 @@ private:
 
     Mapping map_; // first, so that it outlives the entries that point into it
     std::vector<FileEntry> entries_;
+    std::optional<ResourceTree> resources_;
 };
 
 #endif

@@ -12,14 +12,14 @@ class BrandedLauncher : public LauncherTest, public testing::WithParamInterface<
 TEST_P(BrandedLauncher, WritesItsTableAndStartsSetup)
 {
     std::vector<TestEntry> entries = {SetupEntry(), {"data.cab", std::string(70000, 'd')}, {"readme.txt", "hello"}};
-    std::vector<std::string> args{"pack", "--stub", BuildPath("launcher-stub.exe").string(), "-o",
+    std::vector<std::string> args{"pack", "--stub", BuildFile("launcher-stub.exe").string(), "-o",
                                   (work_ / "branded-setup.exe").string()};
     for (const auto &entry : entries) {
-        WriteFile(work_ / entry.name, entry.data);
+        WriteBytes(work_ / entry.name, entry.data);
         args.push_back((work_ / entry.name).string());
     }
     fs::path ico = packtest::MakeIco(work_, "brand.ico", {16, 32, 48}, {256});
-    WriteFile(work_ / "setup.manifest",
+    WriteBytes(work_ / "setup.manifest",
               std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n"
                           " <trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>\n"
@@ -34,7 +34,7 @@ TEST_P(BrandedLauncher, WritesItsTableAndStartsSetup)
     EXPECT_EQ(RunWine({(work_ / "branded-setup.exe").string()}), 1);
 
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadFile(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 

@@ -12,14 +12,6 @@ namespace {
 
 using Files = std::vector<std::string>;
 
-std::string Bytes(size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++)
-        bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
-    return bytes;
-}
-
 class Launcher : public LauncherTest {
 protected:
     fs::path Build(const std::vector<TestEntry> &entries) { return Build(MakeTable(entries)); }
@@ -37,15 +29,15 @@ protected:
 TEST_F(Launcher, WritesEveryFileAndStartsSetupWithoutArguments)
 {
     std::vector<TestEntry> entries = {
-        {"readme.txt", "fresh"}, SetupEntry(), {"data.cab", Bytes(300000, 7)}, {"empty.dat", ""}};
+        {"readme.txt", "fresh"}, SetupEntry(), {"data.cab", TestBytes(300000, 7)}, {"empty.dat", ""}};
     fs::path exe = Build(entries);
-    WriteFile(temp_ / "readme.txt", "stale contents, longer than the new ones");
-    WriteFile(temp_ / "empty.dat", "old");
+    WriteBytes(temp_ / "readme.txt", "stale contents, longer than the new ones");
+    WriteBytes(temp_ / "empty.dat", "old");
 
     EXPECT_EQ(Run(exe, {"/S", "two words", "--x"}), 1);
 
     for (const auto &entry : entries)
-        EXPECT_EQ(ReadFile(temp_ / entry.name), entry.data) << entry.name;
+        EXPECT_EQ(ReadBytes(temp_ / entry.name), entry.data) << entry.name;
     auto runs = ReadSetupRecord(temp_);
     ASSERT_EQ(runs.size(), 1u);
     const SetupRun &run = runs[0];
@@ -183,9 +175,9 @@ TEST_F(Launcher, FailsWithStatusZeroAndKeepsWhatItWrote)
         SCOPED_TRACE(c.what);
         fs::remove_all(temp_);
         fs::create_directories(temp_);
-        fs::path exe = c.table.empty() ? BuildPath("launcher-stub.exe") : Build(c.table);
+        fs::path exe = c.table.empty() ? BuildFile("launcher-stub.exe") : Build(c.table);
         EXPECT_EQ(Run(exe), 0);
-        EXPECT_EQ(FileNames(temp_), c.written);
+        EXPECT_EQ(Listing(temp_), c.written);
     }
 }
 
@@ -195,7 +187,7 @@ TEST_F(Launcher, StopsAtAFileItCannotWrite)
 {
     fs::path exe = Build({{"first.txt", "new"}, {"locked.txt", "new"}, {"last.txt", "new"},
                           SetupEntry()});
-    WriteFile(temp_ / "locked.txt", "old");
+    WriteBytes(temp_ / "locked.txt", "old");
     // Wine shows a file without write permission as read-only. As root it writes over such a
     // file all the same, so there the file is made immutable too, which root cannot open.
     std::string locked = (temp_ / "locked.txt").string();
@@ -208,18 +200,18 @@ TEST_F(Launcher, StopsAtAFileItCannotWrite)
         std::system(("chattr -i '" + locked + "'").c_str());
 
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(FileNames(temp_), (Files{"first.txt", "locked.txt"}));
-    EXPECT_EQ(ReadFile(temp_ / "first.txt"), "new");
-    EXPECT_EQ(ReadFile(temp_ / "locked.txt"), "old");
+    EXPECT_EQ(Listing(temp_), (Files{"first.txt", "locked.txt"}));
+    EXPECT_EQ(ReadBytes(temp_ / "first.txt"), "new");
+    EXPECT_EQ(ReadBytes(temp_ / "locked.txt"), "old");
 }
 
 TEST_F(Launcher, WritesEverythingAgainOnASecondRun)
 {
     fs::path exe = Build({SetupEntry(), {"data.txt", "original"}});
     ASSERT_EQ(Run(exe), 1);
-    WriteFile(temp_ / "data.txt", "changed by the user, and longer");
+    WriteBytes(temp_ / "data.txt", "changed by the user, and longer");
     ASSERT_EQ(Run(exe), 1);
-    EXPECT_EQ(ReadFile(temp_ / "data.txt"), "original");
+    EXPECT_EQ(ReadBytes(temp_ / "data.txt"), "original");
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 2u);
 }
 
@@ -261,7 +253,9 @@ TEST_F(Launcher, RefusesTemporaryDirectoriesItCannotUse)
         SetWindowsTemp(c.dir);
         EXPECT_EQ(Run(exe), 0);
         EXPECT_EQ(fs::exists(dir), c.what != std::string("missing"));
-        EXPECT_EQ(FileNames(dir), Files{});
+        if (fs::exists(dir)) {
+            EXPECT_EQ(Listing(dir), Files{});
+        }
     }
 }
 
@@ -273,13 +267,13 @@ TEST_F(Launcher, HandlesTheTableEdgeCases)
                                       {"twice.txt", "second"},
                                       {std::string("short\0leftover.txt", 18), "s"}};
     fs::path exe = Build(entries);
-    WriteFile(temp_ / "empty.dat", "old contents");
+    WriteBytes(temp_ / "empty.dat", "old contents");
 
     EXPECT_EQ(Run(exe), 1);
-    EXPECT_EQ(FileNames(temp_),
+    EXPECT_EQ(Listing(temp_),
               (Files{"empty.dat", "setup-record.txt", "setup.exe", "short", "twice.txt"}));
-    EXPECT_EQ(ReadFile(temp_ / "twice.txt"), "second");
-    EXPECT_EQ(ReadFile(temp_ / "empty.dat"), "");
+    EXPECT_EQ(ReadBytes(temp_ / "twice.txt"), "second");
+    EXPECT_EQ(ReadBytes(temp_ / "empty.dat"), "");
 }
 
 } // namespace

@@ -93,13 +93,13 @@ protected:
     void ExpectRefused(const std::vector<Malformed> &cases)
     {
         ASSERT_EQ(Run(MakeTable(kEntries), "valid"), 0);
-        ASSERT_EQ(packtest::Listing(temp_), (Files{"a.txt", "b.txt", "c.txt"})) << "the valid table";
+        ASSERT_EQ(Listing(temp_), (Files{"a.txt", "b.txt", "c.txt"})) << "the valid table";
         for (size_t i = 0; i < cases.size(); i++) {
             SCOPED_TRACE(cases[i].what);
             fs::remove_all(temp_);
             fs::create_directories(temp_);
             EXPECT_EQ(Run(cases[i].table, "case-" + std::to_string(i)), 0);
-            EXPECT_EQ(packtest::Listing(temp_), Files{});
+            EXPECT_EQ(Listing(temp_), Files{});
         }
     }
 };
@@ -138,19 +138,11 @@ protected:
     bool mounted_ = false;
 };
 
-std::string Pattern(size_t size, char seed)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++)
-        bytes[i] = static_cast<char>(seed + i * 7 + (i >> 8));
-    return bytes;
-}
-
 TEST_F(FullDisk, KeepsTheShortFileAndWritesNothingAfterIt)
 {
-    const std::vector<TestEntry> entries = {{"first.dat", Pattern(16 * 1024, 1)},
-                                            {"second.dat", Pattern(24 * 1024, 2)},
-                                            {"big.dat", Pattern(256 * 1024, 3)},
+    const std::vector<TestEntry> entries = {{"first.dat", TestBytes(16 * 1024, 1)},
+                                            {"second.dat", TestBytes(24 * 1024, 2)},
+                                            {"big.dat", TestBytes(256 * 1024, 3)},
                                             {"after.txt", "never written"},
                                             SetupEntry()};
     fs::path exe = work_ / "launcher.exe";
@@ -158,10 +150,10 @@ TEST_F(FullDisk, KeepsTheShortFileAndWritesNothingAfterIt)
 
     EXPECT_EQ(RunWine({exe.string()}), 0);
 
-    EXPECT_EQ(packtest::Listing(dir_), (Files{"big.dat", "first.dat", "second.dat"}));
-    EXPECT_EQ(ReadFile(dir_ / "first.dat"), entries[0].data);
-    EXPECT_EQ(ReadFile(dir_ / "second.dat"), entries[1].data);
-    std::string big = ReadFile(dir_ / "big.dat");
+    EXPECT_EQ(Listing(dir_), (Files{"big.dat", "first.dat", "second.dat"}));
+    EXPECT_EQ(ReadBytes(dir_ / "first.dat"), entries[0].data);
+    EXPECT_EQ(ReadBytes(dir_ / "second.dat"), entries[1].data);
+    std::string big = ReadBytes(dir_ / "big.dat");
     EXPECT_GT(big.size(), 0u);
     EXPECT_LT(big.size(), entries[2].data.size());
     EXPECT_EQ(big, entries[2].data.substr(0, big.size()));

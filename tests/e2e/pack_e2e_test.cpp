@@ -13,7 +13,7 @@ protected:
     {
         std::vector<std::string> args{"pack", "--stub", stub, "-o", (work_ / "packed.exe").string()};
         for (const auto &entry : entries) {
-            WriteFile(work_ / "in" / entry.name, entry.data);
+            WriteBytes(work_ / "in" / entry.name, entry.data);
             args.push_back((work_ / "in" / entry.name).string());
         }
         packtest::RunResult packed = packtest::RunPack(args);
@@ -28,25 +28,17 @@ protected:
     }
 };
 
-std::string Bytes(size_t size, unsigned seed)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++)
-        bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
-    return bytes;
-}
-
 TEST_F(PackedLauncher, WritesEveryFileAndStartsSetup)
 {
-    std::vector<TestEntry> entries = {{"readme.txt", "read me"}, SetupEntry(), {"data.cab", Bytes(300000, 3)},
+    std::vector<TestEntry> entries = {{"readme.txt", "read me"}, SetupEntry(), {"data.cab", TestBytes(300000, 3)},
                                       {"empty.dat", ""}};
-    fs::path exe = Pack(entries, BuildPath("launcher-stub.exe").string());
-    WriteFile(temp_ / "readme.txt", "stale contents, longer than the new ones");
+    fs::path exe = Pack(entries, BuildFile("launcher-stub.exe").string());
+    WriteBytes(temp_ / "readme.txt", "stale contents, longer than the new ones");
 
     EXPECT_EQ(RunWine({exe.string(), "/S", "ignored"}), 1);
 
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadFile(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
     auto runs = ReadSetupRecord(temp_);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].find("cwd")->second, "C:\\launcher-tests");
@@ -57,18 +49,18 @@ TEST_F(PackedLauncher, WritesEveryFileAndStartsSetup)
 TEST_F(PackedLauncher, ExtractsAPayloadOfOver100MegabytesFromARepackedLauncher)
 {
     // Repacked over the CMake-built launcher, whose own table stays behind, unused.
-    std::vector<TestEntry> entries = {SetupEntry(), {"data1.cab", Bytes(110u << 20, 11)},
-                                      {"data2.cab", Bytes(5u << 20, 12)}};
-    fs::path exe = Pack(entries, BuildPath("launcher.exe").string());
+    std::vector<TestEntry> entries = {SetupEntry(), {"data1.cab", TestBytes(110u << 20, 11)},
+                                      {"data2.cab", TestBytes(5u << 20, 12)}};
+    fs::path exe = Pack(entries, BuildFile("launcher.exe").string());
 
     WineOptions options;
     options.timeoutSeconds = 180;
     EXPECT_EQ(RunWine({exe.string()}, options), 1);
 
-    EXPECT_EQ(FileNames(temp_), (std::vector<std::string>{"data1.cab", "data2.cab", "setup-record.txt",
+    EXPECT_EQ(Listing(temp_), (std::vector<std::string>{"data1.cab", "data2.cab", "setup-record.txt",
                                                          "setup.exe"}));
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadFile(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 

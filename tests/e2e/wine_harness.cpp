@@ -1,7 +1,5 @@
 #include "wine_harness.h"
 
-#include "pack_tool.h"
-
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -14,12 +12,6 @@
 #include <unistd.h>
 
 extern char **environ;
-
-fs::path BuildPath(const std::string &relative) { return packtest::BuildFile(relative); }
-
-std::string ReadFile(const fs::path &path) { return packtest::ReadBytes(path); }
-
-void WriteFile(const fs::path &path, const std::string &bytes) { packtest::WriteBytes(path, bytes); }
 
 static fs::path Prefix()
 {
@@ -114,26 +106,26 @@ int RunWine(const std::vector<std::string> &args, const WineOptions &options)
 
 fs::path BuildLauncher(const std::string &table, const std::string &name)
 {
-    fs::path dir = BuildPath("e2e-launchers");
+    fs::path dir = BuildFile("e2e-launchers");
     fs::create_directories(dir);
     fs::path tableFile = dir / (name + ".table");
     fs::path exe = dir / (name + ".exe");
-    WriteFile(tableFile, table);
-    std::string command = "'" + BuildPath("win/link-launcher.sh").string() + "' '" +
+    WriteBytes(tableFile, table);
+    std::string command = "'" + BuildFile("win/link-launcher.sh").string() + "' '" +
                           tableFile.string() + "' '" + exe.string() + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("cannot link " + exe.string());
     return exe;
 }
 
-TestEntry SetupEntry() { return {"setup.exe", ReadFile(BuildPath("demo/setup.exe"))}; }
+TestEntry SetupEntry() { return {"setup.exe", ReadBytes(BuildFile("demo/setup.exe"))}; }
 
 TestEntry OptionsEntry(const std::string &options) { return {"setup-options.txt", options}; }
 
 std::vector<SetupRun> ReadSetupRecord(const fs::path &dir)
 {
     std::vector<SetupRun> runs;
-    std::istringstream lines(ReadFile(dir / "setup-record.txt"));
+    std::istringstream lines(ReadBytes(dir / "setup-record.txt"));
     std::string line;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -158,7 +150,7 @@ std::vector<RelayCall> ReadRelayCalls(const fs::path &log)
         R"(^\s*(\d+\.\d+):([0-9a-f]+):Call ([\w.]+)\((.*)\) ret=(00[4-9a-f][0-9a-f]{5})$)");
     std::vector<RelayCall> calls;
     std::string thread;
-    std::istringstream lines(ReadFile(log));
+    std::istringstream lines(ReadBytes(log));
     std::string line;
     std::smatch m;
     while (std::getline(lines, line)) {
@@ -172,17 +164,6 @@ std::vector<RelayCall> ReadRelayCalls(const fs::path &log)
     return calls;
 }
 
-std::vector<std::string> FileNames(const fs::path &dir)
-{
-    std::vector<std::string> names;
-    if (fs::is_directory(dir))
-        for (const auto &item : fs::directory_iterator(dir))
-            if (item.is_regular_file())
-                names.push_back(item.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void LauncherTest::SetUp()
 {
     temp_ = UnixPath(kTempDir);
@@ -190,7 +171,7 @@ void LauncherTest::SetUp()
     fs::create_directories(temp_);
     SetWindowsTemp(kTempDir);
     const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    work_ = BuildPath("e2e-work") / info->test_suite_name() / info->name();
+    work_ = BuildFile("e2e-work") / info->test_suite_name() / info->name();
     fs::remove_all(work_);
     fs::create_directories(work_);
 }

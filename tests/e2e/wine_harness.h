@@ -13,15 +13,14 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "pack_tool.h"
 #include "table_bytes.h"
 
 namespace fs = std::filesystem;
-
-// The build's outputs, as the CMake build leaves them.
-fs::path BuildPath(const std::string &relative);
-
-std::string ReadFile(const fs::path &path);
-void WriteFile(const fs::path &path, const std::string &bytes);
+using packtest::BuildFile;
+using packtest::Listing;
+using packtest::ReadBytes;
+using packtest::WriteBytes;
 
 // The Unix path of a Windows path on the prefix's drive C:, e.g. C:\foo\ -> PREFIX/drive_c/foo/.
 fs::path UnixPath(const std::string &windowsPath);
@@ -75,9 +74,6 @@ struct RelayCall {
 };
 // The calls in a +timestamp,+relay log that the first program made from its own code.
 std::vector<RelayCall> ReadRelayCalls(const fs::path &log);
-
-// The names of the regular files in dir, sorted.
-std::vector<std::string> FileNames(const fs::path &dir);
 
 // A fresh Windows temporary directory for each test.
 class LauncherTest : public testing::Test {

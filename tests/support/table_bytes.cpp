@@ -28,3 +28,11 @@ size_t EntryOffset(const std::vector<TestEntry> &entries, size_t index)
         offset += kEntryHeaderSize + entries[i].data.size();
     return offset;
 }
+
+std::string TestBytes(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = static_cast<char>(((i + seed * 0x9e3779b9ull) * 2654435761u) >> 13);
+    return bytes;
+}

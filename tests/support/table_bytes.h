@@ -17,6 +17,9 @@ std::string MakeTable(const std::vector<TestEntry> &entries);
 // Overwrites the little-endian 32-bit field at offset.
 void SetUint32(std::string &table, size_t offset, uint32_t value);
 
+// Contents for a test file: the same bytes for the same seed, other bytes for another.
+std::string TestBytes(size_t size, unsigned seed);
+
 // Offset of entry index in a table made by MakeTable(entries).
 size_t EntryOffset(const std::vector<TestEntry> &entries, size_t index);
 

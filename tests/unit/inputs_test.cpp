@@ -2,14 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "error.h"
 #include "file_table.h"
 #include "inputs.h"
 #include "output_file.h"
+#include "pack_tool.h"
 #include "table_writer.h"
 
 namespace fs = std::filesystem;
@@ -77,19 +74,12 @@ TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
 
 class TableFiles : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/table-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     fs::path Write(const std::string &name, const std::string &data)
     {
-        std::ofstream(dir_ / name, std::ios::binary) << data;
+        packtest::WriteBytes(dir_ / name, data);
         return dir_ / name;
     }
-    fs::path dir_;
+    packtest::ScratchDir dir_;
 };
 
 TEST_F(TableFiles, DirectoriesStandForTheirRegularFilesSortedByName)
@@ -123,8 +113,7 @@ TEST_F(TableFiles, WrittenTableReadsBackEntryForEntry)
         WriteTable(out, inputs);
         out.Commit();
     }
-    std::ifstream in(dir_ / "table.bin", std::ios::binary);
-    std::string table((std::istreambuf_iterator<char>(in)), {});
+    std::string table = packtest::ReadBytes(dir_ / "table.bin");
     ASSERT_EQ(table.size(), TableSize(inputs));
 
     auto bytes = reinterpret_cast<const unsigned char *>(table.data());
