@@ -1,0 +1,31 @@
+# Sourced by every script that runs Wine (the demo, the tests, the benchmark, the example):
+# one prefix of the caller's, quiet debug channels, no Mono or Gecko installer, and a
+# wineserver started apart from the caller's output, which it would otherwise hold open.
+#
+#   . scripts/wine-env.sh PREFIX          creates PREFIX once, starts its server
+#   wine_set_temp 'C:\some-temp'          TEMP and TMP of every later Wine process
+#   wine_stop                             ends the prefix's server and its programs
+
+export WINEPREFIX="$1"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "creating a Wine prefix in $WINEPREFIX (once, about 15 s)" >&2
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+fi
+# Persistent, with its output sent away: a caller capturing Wine's output need not wait for it.
+wineserver -p >/dev/null 2>&1 </dev/null
+
+# Wine reads TEMP and TMP from the prefix's registry, not from the Unix environment.
+wine_set_temp() {
+    for name in TEMP TMP; do
+        wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d "$1" /f >/dev/null 2>&1 || return 1
+    done
+}
+
+wine_stop() {
+    wineserver -k 2>/dev/null || true
+}
