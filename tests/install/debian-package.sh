@@ -33,8 +33,10 @@ done
 # outside Debian's archive keeps, all of them info:
 # - the compiler's note in .comment, which CPack's strip keeps and Debian's build drops;
 accepted=binary-has-unneeded-section
-# - hardening flags, which Debian's build adds (dpkg-buildflags) and ours leaves to CXXFLAGS;
-accepted=$accepted,hardening-no-bindnow,hardening-no-fortify-functions
+# - -z now, which Debian links with (dpkg-buildflags) and our build leaves to LDFLAGS;
+accepted=$accepted,hardening-no-bindnow
+# - no fortified call even with -D_FORTIFY_SOURCE=2: the tool makes none it could check;
+accepted=$accepted,hardening-no-fortify-functions
 # - LICENSE beside copyright: every install has the licence file, the package too.
 accepted=$accepted,extra-license-file
 lintian --display-info --fail-on error,warning,info --suppress-tags "$accepted" "$deb" \
