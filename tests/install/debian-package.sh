@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the Debian package with cpack, checks its fields, installs it with dpkg into a
-# clean root and packs with the installed tool.
+# Builds the Debian package with cpack, checks its fields and lintian's verdict, installs
+# it with dpkg into a clean root, checks its licence and changelog and packs with the
+# installed tool.
 set -eu
-. "$(dirname "$0")/common.sh"
+tests=$(dirname "$0")
+. "$tests/common.sh"
+source_dir=$(cd "$tests/../.." && pwd)
 fresh_work
 "$CPACK" -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
@@ -25,6 +28,20 @@ for library in libc6 libstdc++6; do
     *) fail "Depends '$(field Depends)' lacks $library" ;;
     esac
 done
+
+# Debian's own checks: any tag from info up fails, but for those a package built by CPack
+# outside Debian's archive keeps, all of them info:
+# - the compiler's note in .comment, which CPack's strip keeps and Debian's build drops;
+accepted=binary-has-unneeded-section
+# - -z now, which Debian links with (dpkg-buildflags) and our build leaves to LDFLAGS;
+accepted=$accepted,hardening-no-bindnow
+# - no fortified call even with -D_FORTIFY_SOURCE=2: the tool makes none it could check;
+accepted=$accepted,hardening-no-fortify-functions
+# - LICENSE beside copyright: every install has the licence file, the package too.
+accepted=$accepted,extra-license-file
+lintian --display-info --fail-on error,warning,info --suppress-tags "$accepted" "$deb" \
+    >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian finds faults in $deb"; }
+
 # apt resolves them on this system, as on any Debian that has the libraries.
 apt-get install -s "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get cannot install $deb"; }
 
@@ -36,4 +53,8 @@ dpkg --root="$root" --force-not-root --force-depends -i "$deb" >"$work/dpkg.log"
     { cat "$work/dpkg.log" >&2; fail "dpkg -i into $root"; }
 dpkg --root="$root" -s setup-launcher | grep -qx 'Status: install ok installed' || fail "not installed"
 check_installed_tool "$root/usr/bin/launcher-pack" "$root/usr/share/man/man1/launcher-pack.1.gz"
+doc=$root/usr/share/doc/setup-launcher
+cmp "$source_dir/LICENSE" "$doc/LICENSE" || fail "$doc/LICENSE is not LICENSE"
+# Debian's python, which has Debian's parsers, whatever python comes first on PATH.
+/usr/bin/python3 "$tests/debian-docs.py" "$doc" "$source_dir" "$version" || fail "$doc: copyright or changelog"
 echo "Debian package: ok"
