@@ -96,19 +96,17 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(arg, codePage));
         } else if (fs::is_directory(status)) {
-            std::vector<fs::path> files;
-            for (const auto &item : fs::directory_iterator(arg, ec)) {
-                if (auto problem = ItemProblem(item))
-                    throw FileError(item.path().string(), *problem);
-                files.push_back(item.path());
-            }
+            std::vector<fs::directory_entry> items(fs::directory_iterator(arg, ec), fs::directory_iterator());
             if (ec)
                 throw FileError(arg, ec.message());
-            std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
-                return a.filename().u8string() < b.filename().u8string();
+            std::sort(items.begin(), items.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
+                return a.path().filename().u8string() < b.path().filename().u8string();
             });
-            for (const auto &file : files)
-                inputs.push_back(Describe(file, codePage));
+            for (const auto &item : items) {
+                if (auto problem = ItemProblem(item))
+                    throw FileError(item.path().string(), *problem);
+                inputs.push_back(Describe(item.path(), codePage));
+            }
         } else {
             throw FileError(arg, "not a regular file or directory");
         }
@@ -130,16 +128,16 @@ std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
 {
     if (name.empty())
         return "the name is empty";
-    if (name.size() > kMaxNameLength)
-        return "the name is " + std::to_string(name.size()) + " bytes long" +
-               (codePage ? " in code page " + std::to_string(*codePage) : std::string()) +
-               "; the table holds at most " + std::to_string(kMaxNameLength);
     auto text = NameText(name, codePage);
     if (!text && !codePage)
         return "the name is not ASCII: the launcher writes it in the ANSI code page of the customer's "
                "machine; give --codepage CP, that code page (such as 1252 for Western Europe)";
     if (!text)
         return "the name is no valid text of code page " + std::to_string(*codePage);
+    if (name.size() > kMaxNameLength)
+        return "the name is " + std::to_string(name.size()) + " bytes long" +
+               (codePage ? " in code page " + std::to_string(*codePage) : std::string()) +
+               "; the table holds at most " + std::to_string(kMaxNameLength);
     // Windows applies these rules to the characters, not the bytes: in code page 932 the
     // second byte of a character can be 0x5C, which is no backslash there.
     for (char c : *text) {
