@@ -165,8 +165,9 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
 
 int RunPack(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
-                                      {"--strip-signature"}, {"--version-info"});
+    Arguments parsed =
+        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+                       {"--strip-signature"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
@@ -279,7 +280,7 @@ const Command kCommands[] = {
      "  --version-info-file FILE the same, one KEY=VALUE a line (# starts a comment line)\n"
      "  --manifest FILE.xml      the application manifest, embedded byte for byte\n",
      "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
-     "  launcher-pack pack --codepage 1252 -o my-setup.exe setup.exe donn\u00e9es.txt\n"
+     "  launcher-pack pack --codepage 1252 -o my-setup.exe payload/\n"
      "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
      "  launcher-pack pack --icon brand.ico --version-info CompanyName=\"Example Ltd\" \\\n"
      "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n",

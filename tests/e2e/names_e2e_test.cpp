@@ -63,8 +63,10 @@ TEST_F(PackedNames, RepackedOverTablesInTwoLanguagesWritesTheNewPayloadInEither)
 {
     fs::path twoTables = BuildFile("language-launchers/two-tables.exe");
     // The fault repacking mends: which table runs depends on the machine's language.
-    EXPECT_EQ(RunIn("de_DE.UTF-8", twoTables), (std::vector<std::string>{"german.txt", "setup-record.txt", "setup.exe"}));
-    EXPECT_EQ(RunIn("C.UTF-8", twoTables), (std::vector<std::string>{"english.txt", "setup-record.txt", "setup.exe"}));
+    EXPECT_EQ(RunIn("de_DE.UTF-8", twoTables),
+              (std::vector<std::string>{"german.txt", "setup-record.txt", "setup.exe"}));
+    EXPECT_EQ(RunIn("C.UTF-8", twoTables),
+              (std::vector<std::string>{"english.txt", "setup-record.txt", "setup.exe"}));
 
     fs::path exe = Pack({{"new.txt", "the new payload"}}, twoTables);
     for (const char *locale : {"de_DE.UTF-8", "C.UTF-8"})
