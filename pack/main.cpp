@@ -8,9 +8,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "branding.h"
+#include "codepage.h"
 #include "error.h"
 #include "inputs.h"
 #include "output_file.h"
@@ -76,13 +78,31 @@ Arguments ParseArguments(const std::vector<std::string> &args, const std::set<st
     return parsed;
 }
 
+// The code page given with --codepage, if any.
+CodePage CodePageOption(const Arguments &parsed)
+{
+    auto found = parsed.values.find("--codepage");
+    if (found == parsed.values.end())
+        return std::nullopt;
+    const std::string &text = found->second;
+    unsigned codePage = 0;
+    bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (isNumber)
+        codePage = static_cast<unsigned>(std::stoul(text));
+    if (!isNumber || !IsKnownCodePage(codePage))
+        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
+                                                "1250 to 1258)");
+    return codePage;
+}
+
 // The input files named by the operands, checked.
 std::vector<InputFile> CheckedInputs(const Arguments &parsed)
 {
     if (parsed.operands.empty())
         throw UsageError("no input files");
-    std::vector<InputFile> inputs = CollectInputs(parsed.operands);
-    CheckInputs(inputs);
+    CodePage codePage = CodePageOption(parsed);
+    std::vector<InputFile> inputs = CollectInputs(parsed.operands, codePage);
+    CheckInputs(inputs, codePage);
     return inputs;
 }
 
@@ -95,7 +115,7 @@ std::string OneOperand(const Arguments &parsed)
 
 int RunTable(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"-o"});
+    Arguments parsed = ParseArguments(args, {"-o", "--codepage"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     CheckOutputIsNoInput(output, inputs);
@@ -145,8 +165,9 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
 
 int RunPack(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest"},
-                                      {"--strip-signature"}, {"--version-info"});
+    Arguments parsed =
+        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+                       {"--strip-signature"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
@@ -158,63 +179,78 @@ int RunPack(const std::vector<std::string> &args)
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
-    resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
-                   TableContents(inputs)});
+    // The only table, in every language: the launcher would find one left in another.
+    resources.Replace({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
+                       TableContents(inputs)});
     ApplyBranding(resources, branding);
     WriteImage(image, resources, output);
     return 0;
 }
 
-// A name as the terminal may show it: control bytes escaped.
-std::string Printable(const char *name)
+// Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
+// beyond ASCII too.
+std::string Printable(std::string_view text, bool asciiOnly = false)
 {
-    std::string text;
-    for (const char *p = name; *p; p++) {
-        auto byte = static_cast<unsigned char>(*p);
-        if (byte < 0x20 || byte == 0x7f) {
+    std::string printable;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte >= 0x80)) {
             static const char digits[] = "0123456789abcdef";
-            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+            printable += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
         } else {
-            text += *p;
+            printable += c;
         }
     }
-    return text;
+    return printable;
+}
+
+// An entry's name as the terminal may show it: the text it stands for in codePage, or its
+// bytes beyond ASCII escaped where it stands for none.
+std::string PrintableName(const char *name, CodePage codePage)
+{
+    auto text = NameText(name, codePage);
+    return text ? Printable(*text) : Printable(name, true);
 }
 
 int RunList(const std::vector<std::string> &args)
 {
-    std::string file = OneOperand(ParseArguments(args, {}));
+    Arguments parsed = ParseArguments(args, {"--codepage"});
+    std::string file = OneOperand(parsed);
+    CodePage codePage = CodePageOption(parsed);
     TableView table(file);
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
-        std::cout << std::setw(10) << entry.size << "  " << Printable(entry.name) << "\n";
+        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
         total += entry.size;
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
-            std::cout << Printable(line.c_str()) << "\n";
+            std::cout << Printable(line) << "\n";
     return 0;
 }
 
 int RunExtract(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"-C"});
+    Arguments parsed = ParseArguments(args, {"-C", "--codepage"});
     fs::path dir = parsed.Required("-C");
     std::string file = OneOperand(parsed);
+    CodePage codePage = CodePageOption(parsed);
     TableView table(file);
-    for (size_t i = 0; i < table.Entries().size(); i++)
-        if (auto problem = NameProblem(table.Entries()[i].name))
-            throw FileError(file, "entry " + std::to_string(i + 1) + " (" + Printable(table.Entries()[i].name) +
+    for (size_t i = 0; i < table.Entries().size(); i++) {
+        const char *name = table.Entries()[i].name;
+        if (auto problem = NameProblem(name, codePage))
+            throw FileError(file, "entry " + std::to_string(i + 1) + " (" + PrintableName(name, codePage) +
                                       "): " + *problem + "; nothing extracted");
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
         throw FileError(dir.string(), "cannot create: " + ec.message());
     // In table order, each replacing any file of its name, as the launcher writes them.
     for (const auto &entry : table.Entries()) {
-        OutputFile out(dir / entry.name);
+        OutputFile out(dir / fs::u8path(*NameText(entry.name, codePage)));
         out.Write(entry.data, entry.size);
         out.Commit();
     }
@@ -222,15 +258,20 @@ int RunExtract(const std::vector<std::string> &args)
 }
 
 const Command kCommands[] = {
-    {"table", "launcher-pack table -o OUT INPUT...",
+    {"table", "launcher-pack table [--codepage CP] -o OUT INPUT...",
      "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
-     "stands for its regular files, sorted by name. One input must be named setup.exe.\n",
+     "stands for its regular files, sorted by name (a folder or anything else but a file in it\n"
+     "is refused: the launcher writes one flat folder). One input must be named setup.exe.\n"
+     "The launcher writes names in the ANSI code page of the customer's machine: --codepage CP\n"
+     "packs them for that code page (1252 Western, 1250, 1251, 1253 to 1258, 874, 932\n"
+     "Japanese, 936, 949, 950); without it, names must be ASCII.\n",
      "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n", RunTable},
-    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] [BRANDING]... -o OUT.exe INPUT...",
+    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [BRANDING]... -o OUT.exe INPUT...",
      "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
-     "resource FILE 132, replacing any table the stub holds. Inputs as for table. The default\n"
-     "stub is the one built or installed with launcher-pack. A signed stub is refused unless\n"
-     "--strip-signature is given; sign OUT.exe afterwards.\n"
+     "resource FILE 132, replacing any table the stub holds, in any language. Inputs and\n"
+     "--codepage as for table. The default stub is the one built or installed with\n"
+     "launcher-pack. A signed stub is refused unless --strip-signature is given; sign OUT.exe\n"
+     "afterwards.\n"
      "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
      "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
      "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
@@ -239,19 +280,23 @@ const Command kCommands[] = {
      "  --version-info-file FILE the same, one KEY=VALUE a line (# starts a comment line)\n"
      "  --manifest FILE.xml      the application manifest, embedded byte for byte\n",
      "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
+     "  launcher-pack pack --codepage 1252 -o my-setup.exe payload/\n"
      "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
      "  launcher-pack pack --icon brand.ico --version-info CompanyName=\"Example Ltd\" \\\n"
      "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n",
      RunPack},
-    {"list", "launcher-pack list FILE",
+    {"list", "launcher-pack list [--codepage CP] FILE",
      "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
-     "order: size in bytes and name, then the number of files and their total size. For a\n"
-     "launcher it then shows its branding: each icon with its images' sizes and depths, the\n"
-     "version information and its strings, and the manifest's size.\n",
+     "order: size in bytes and name, then the number of files and their total size. Names are\n"
+     "shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN. A launcher\n"
+     "with tables in more than one language is refused. For a launcher it then shows its\n"
+     "branding: each icon with its images' sizes and depths, the version information and its\n"
+     "strings, and the manifest's size.\n",
      "  launcher-pack list my-setup.exe\n", RunList},
-    {"extract", "launcher-pack extract FILE -C DIR",
+    {"extract", "launcher-pack extract [--codepage CP] FILE -C DIR",
      "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"
-     "table order. Refuses the whole table if an entry's name is not a plain file name.\n",
+     "table order, under the names code page CP gives them. Refuses the whole table if an\n"
+     "entry's name is not a plain file name, or, without --codepage, not ASCII.\n",
      "  launcher-pack extract my-setup.exe -C unpacked\n", RunExtract},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -48,11 +49,23 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
         return {file, 0, size, true};
     }
     resources.emplace(PeImage(file));
-    const Resource *table =
-        resources->Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
-    if (!table)
-        throw FileError(file.string(), "holds no file table (resource FILE, ID 132, language 1033)");
-    return std::get<FileRange>(table->data.pieces.front());
+    // The launcher finds its table by type and ID alone, in whichever language the machine
+    // prefers: a table in any language is the table, and two are two different launchers.
+    std::vector<const Resource *> tables;
+    for (const auto &resource : resources->Resources())
+        if (resource.type == ResourceId::Name("FILE") && resource.name == ResourceId::Number(132))
+            tables.push_back(&resource);
+    if (tables.empty())
+        throw FileError(file.string(), "holds no file table (resource FILE, ID 132)");
+    if (tables.size() > 1) {
+        std::string languages;
+        for (const Resource *table : tables)
+            languages += (languages.empty() ? "" : tables.back() == table ? " and " : ", ") + table->language.Text();
+        throw FileError(file.string(), "holds a file table in each of the languages " + languages +
+                                           "; which one the launcher writes depends on the machine's "
+                                           "language (packing over it leaves one)");
+    }
+    return std::get<FileRange>(tables.front()->data.pieces.front());
 }
 
 } // namespace

@@ -11,8 +11,9 @@
 
 class TableView {
 public:
-    // Finds the table (resource FILE/132/1033 of a PE image, else the whole file) and checks
-    // every entry; throws PackError saying which entry, offset and field is wrong.
+    // Finds the table (resource FILE/132 of a PE image, in any one language, else the whole
+    // file) and checks every entry; throws PackError saying which entry, offset and field is
+    // wrong, or that the image holds tables in more than one language.
     explicit TableView(const std::filesystem::path &file);
 
     const std::vector<FileEntry> &Entries() const { return entries_; }

@@ -272,7 +272,7 @@ TEST_F(PackCommand, ListAndExtractSayWhatIsWrongWithATable)
     }
     RunResult stub = RunPack({"list", Stub()});
     EXPECT_EQ(stub.status, 1);
-    EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource FILE, ID 132, language 1033)"));
+    EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource FILE, ID 132)"));
 }
 
 TEST_F(PackCommand, ExtractWritesOnlyPlainNamesInsideDir)
