@@ -76,7 +76,14 @@ const BadImage kBadImages[] = {
     {"x86-64 machine", [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4), 0x8664); },
      "built for machine 0x8664, not i386"},
     {"optional header without directories",
-     [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4 + kCoffSizeOfOptionalHeader), 96); },
+     [](std::string &i) {
+         // The section table moves up to follow the shorter header, as a linker would put it.
+         uint32_t size = GetUint16(At(i, PeOffset(i) + 4 + kCoffSizeOfOptionalHeader));
+         uint32_t sections = GetUint16(At(i, PeOffset(i) + 4 + kCoffNumberOfSections));
+         i.replace(OptionalHeader(i) + 96, kSectionHeaderSize * sections,
+                   i.substr(OptionalHeader(i) + size, kSectionHeaderSize * sections));
+         PutUint16(At(i, PeOffset(i) + 4 + kCoffSizeOfOptionalHeader), 96);
+     },
      "too short to hold the resource and certificate directories"},
     {"file alignment not a power of two",
      [](std::string &i) { PutUint32(At(i, OptionalHeader(i) + kOptFileAlignment), 0x300); }, "invalid alignment"},
@@ -99,7 +106,7 @@ TEST(PeImage, RefusesWhatIsNotAWholePe32I386Image)
         fs::path file = dir / "bad.exe";
         WriteBytes(file, image);
         try {
-            PeImage read(file);
+            CheckLauncherImage(PeImage(file));
             ADD_FAILURE() << "accepted";
         } catch (const PackError &error) {
             EXPECT_THAT(error.what(), StartsWith(file.string() + ": "));
