@@ -234,6 +234,14 @@ const Resource *ResourceTree::Find(const ResourceId &type, const ResourceId &nam
     return nullptr;
 }
 
+const Resource *ResourceTree::FindAnyLanguage(const ResourceId &type, const ResourceId &name) const
+{
+    for (const auto &resource : resources_)
+        if (resource.type == type && resource.name == name)
+            return &resource;
+    return nullptr;
+}
+
 void ResourceTree::Set(Resource resource)
 {
     auto at = std::lower_bound(resources_.begin(), resources_.end(), resource, KeyLess);
