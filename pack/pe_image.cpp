@@ -166,13 +166,17 @@ std::vector<unsigned char> PeImage::Read(const FileRange &range) const
 // size bytes at offset in the image.
 std::vector<unsigned char> PeImage::ReadAt(uint64_t offset, size_t size) const
 {
+    auto truncated = [&] {
+        return Error("truncated: cannot read " + std::to_string(size) + " bytes at offset " + std::to_string(offset));
+    };
+    if (offset > FileSize() || size > FileSize() - offset)
+        throw truncated();
     std::vector<unsigned char> bytes(size);
     file_->clear();
     file_->seekg(static_cast<std::streamoff>(range_.offset + offset));
     file_->read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(size));
-    if (offset > FileSize() || size > FileSize() - offset || static_cast<size_t>(file_->gcount()) != size)
-        throw Error("truncated: cannot read " + std::to_string(size) + " bytes at offset " +
-                    std::to_string(offset));
+    if (static_cast<size_t>(file_->gcount()) != size)
+        throw truncated(); // the file is shorter than its range says
     return bytes;
 }
 
