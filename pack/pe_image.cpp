@@ -83,7 +83,7 @@ void PeImage::ReadOptionalHeader()
     uint32_t fixedSize = pe32Plus_ ? kOpt64DataDirectories : kOptDataDirectories;
     if (optionalSize_ < fixedSize)
         throw Error("optional header of " + std::to_string(optionalSize_) + " bytes is too short for a " +
-                    (pe32Plus_ ? "PE32+" : "PE32") + " image's, of " + std::to_string(fixedSize));
+                    (pe32Plus_ ? "PE32+" : "PE32") + " image (at least " + std::to_string(fixedSize) + ")");
     uint32_t headersSize = OptionalField(kOptSizeOfHeaders);
     if (headersSize < sectionTableEnd || headersSize > FileSize())
         throw Error("SizeOfHeaders " + std::to_string(headersSize) +
