@@ -56,6 +56,9 @@ public:
     // In directory order.
     const std::vector<Resource> &Resources() const { return resources_; }
     const Resource *Find(const ResourceId &type, const ResourceId &name, const ResourceId &language) const;
+    // Those of this type and name, in every language, in directory order; and the first of them.
+    std::vector<const Resource *> FindAllLanguages(const ResourceId &type, const ResourceId &name) const;
+    const Resource *FindAnyLanguage(const ResourceId &type, const ResourceId &name) const;
     // Adds resource, or replaces the one of the same type, name and language.
     void Set(Resource resource);
     // Removes the resource of this type and name in every language.

@@ -22,8 +22,10 @@ const char *FieldOf(TableError error)
     case kTableEntryTruncated: return "name and size";
     case kTableNameUnterminated:
     case kTableNameEmpty: return "name";
-    default: return "size";
+    case kTableDataTruncated: return "size";
+    case kTableOk: break; // not a failure: no field to name
     }
+    return "";
 }
 
 // Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.
@@ -48,13 +50,13 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
             throw FileError(file.string(), ec.message());
         return {file, 0, size, true};
     }
-    resources.emplace(PeImage(file));
+    PeImage image(file);
+    CheckLauncherImage(image);
+    resources.emplace(image);
     // The launcher finds its table by type and ID alone, in whichever language the machine
     // prefers: a table in any language is the table, and two are two different launchers.
-    std::vector<const Resource *> tables;
-    for (const auto &resource : resources->Resources())
-        if (resource.type == ResourceId::Name("FILE") && resource.name == ResourceId::Number(132))
-            tables.push_back(&resource);
+    std::vector<const Resource *> tables =
+        resources->FindAllLanguages(ResourceId::Name("FILE"), ResourceId::Number(132));
     if (tables.empty())
         throw FileError(file.string(), "holds no file table (resource FILE, ID 132)");
     if (tables.size() > 1) {
