@@ -15,25 +15,30 @@ set(WINDOWS_LDFLAGS -mwindows -s -Wl,--gc-sections -Wl,--no-insert-timestamp
 set(OWN_START_LDFLAGS -nostartfiles -nostdlib -Wl,-e,_Start@0)
 set(OWN_START_LIBS -lmsvcrt -lkernel32 -luser32 -lgcc)
 
-# windows_object(OUT SOURCE [DEPENDS ...]): compiles one C++ source into an object.
+# windows_object(OUT SOURCE): compiles one C++ source into an object; the compiler lists the
+# headers it read in OUT.d, so a changed header rebuilds the object.
 function(windows_object out source)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_CXX} ${WINDOWS_CXXFLAGS} -I${PROJECT_SOURCE_DIR}/src -c ${source} -o ${out}
-    DEPENDS ${source} ${ARG_DEPENDS}
+    COMMAND ${MINGW_CXX} ${WINDOWS_CXXFLAGS} -I${PROJECT_SOURCE_DIR}/src -MD -MF ${out}.d -MT ${out}
+            -c ${source} -o ${out}
+    DEPENDS ${source} DEPFILE ${out}.d
     COMMENT "Compiling ${source} for Windows" VERBATIM)
 endfunction()
 
-# windows_resource(OUT RC [INCLUDE dir...] [DEPENDS ...]): compiles a resource script.
+# windows_resource(OUT RC [INCLUDE dir...] [DEPENDS ...]): compiles a resource script. The
+# preprocessor lists the scripts and headers it read in OUT.d; DEPENDS names the files the
+# script embeds (icons, tables), which the preprocessor never sees.
 function(windows_resource out rc)
   cmake_parse_arguments(ARG "" "" "INCLUDE;DEPENDS" ${ARGN})
   set(includes)
   foreach(dir IN LISTS ARG_INCLUDE)
     list(APPEND includes --include-dir=${dir})
   endforeach()
+  set(depfile --preprocessor-arg=-MD --preprocessor-arg=-MF --preprocessor-arg=${out}.d
+      --preprocessor-arg=-MT --preprocessor-arg=${out})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_WINDRES} --target=pe-i386 ${includes} -O coff -i ${rc} -o ${out}
-    DEPENDS ${rc} ${ARG_DEPENDS}
+    COMMAND ${MINGW_WINDRES} --target=pe-i386 ${includes} ${depfile} -O coff -i ${rc} -o ${out}
+    DEPENDS ${rc} ${ARG_DEPENDS} DEPFILE ${out}.d
     COMMENT "Compiling resources ${rc}" VERBATIM)
 endfunction()
 

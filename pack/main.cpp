@@ -12,6 +12,7 @@
 
 #include "branding.h"
 #include "error.h"
+#include "file_table.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "pe_image.h"
@@ -158,7 +159,7 @@ int RunPack(const std::vector<std::string> &args)
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
-    resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
+    resources.Set({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID), ResourceId::Number(FILE_TABLE_LANGUAGE), 0,
                    TableContents(inputs)});
     ApplyBranding(resources, branding);
     WriteImage(image, resources, output);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "file_table.h"
 #include "pe_image.h"
 
 namespace fs = std::filesystem;
@@ -49,9 +50,12 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
     }
     resources.emplace(PeImage(file));
     const Resource *table =
-        resources->Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
+        resources->Find(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                        ResourceId::Number(FILE_TABLE_LANGUAGE));
     if (!table)
-        throw FileError(file.string(), "holds no file table (resource FILE, ID 132, language 1033)");
+        throw FileError(file.string(), "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
+                                           std::to_string(FILE_TABLE_ID) + ", language " +
+                                           std::to_string(FILE_TABLE_LANGUAGE) + ")");
     return std::get<FileRange>(table->data.pieces.front());
 }
 
