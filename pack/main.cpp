@@ -159,8 +159,8 @@ int RunPack(const std::vector<std::string> &args)
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
-    resources.Set({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID), ResourceId::Number(FILE_TABLE_LANGUAGE), 0,
-                   TableContents(inputs)});
+    resources.Set({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                   ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
     WriteImage(image, resources, output);
     return 0;
