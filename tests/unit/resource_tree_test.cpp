@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "error.h"
+#include "file_table.h"
 #include "little_endian.h"
 #include "pack_tool.h"
 #include "pe_writer.h"
@@ -69,7 +70,8 @@ TEST(ResourceTree, RoundTripsThroughAnImage)
     ScratchDir dir;
     WriteBytes(dir / "part.bin", "0123456789abcdef");
     ResourceTree tree{PeImage(BuildFile("launcher-stub.exe"))};
-    tree.Set(Make(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), "table"));
+    tree.Set(Make(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                  ResourceId::Number(FILE_TABLE_LANGUAGE), "table"));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("Some Name"), ResourceId::Number(0), ""));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("other"), ResourceId::Number(7), "x"));
     tree.Set(Make(ResourceId::Number(24), ResourceId::Number(1), ResourceId::Number(1033),
