@@ -15,31 +15,43 @@ set(WINDOWS_LDFLAGS -mwindows -s -Wl,--gc-sections -Wl,--no-insert-timestamp
 set(OWN_START_LDFLAGS -nostartfiles -nostdlib -Wl,-e,_Start@0)
 set(OWN_START_LIBS -lmsvcrt -lkernel32 -luser32 -lgcc)
 
-# windows_object(OUT SOURCE [DEPENDS ...]): compiles one C++ source into an object.
+# windows_object(OUT SOURCE): compiles one C++ source into an object; the compiler lists the
+# headers it read in OUT.d, so a changed header rebuilds the object.
 function(windows_object out source)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_CXX} ${WINDOWS_CXXFLAGS} -I${PROJECT_SOURCE_DIR}/src -c ${source} -o ${out}
-    DEPENDS ${source} ${ARG_DEPENDS}
+    COMMAND ${MINGW_CXX} ${WINDOWS_CXXFLAGS} -I${PROJECT_SOURCE_DIR}/src -MD -MF ${out}.d -MT ${out}
+            -c ${source} -o ${out}
+    DEPENDS ${source} DEPFILE ${out}.d
     COMMENT "Compiling ${source} for Windows" VERBATIM)
 endfunction()
 
-# windows_resource(OUT RC [INCLUDE dir...] [DEPENDS ...]): compiles a resource script.
+# windows_resource_command(VAR RC OUT [INCLUDE dir...]): the windres command line that
+# compiles RC into OUT, for the build and for scripts that link launchers later.
+function(windows_resource_command var rc out)
+  cmake_parse_arguments(ARG "" "" "INCLUDE" ${ARGN})
+  set(command ${MINGW_WINDRES} --target=pe-i386)
+  foreach(dir IN LISTS ARG_INCLUDE)
+    list(APPEND command --include-dir=${dir})
+  endforeach()
+  set(${var} ${command} -O coff -i ${rc} -o ${out} PARENT_SCOPE)
+endfunction()
+
+# windows_resource(OUT RC [INCLUDE dir...] [DEPENDS ...]): compiles a resource script. The
+# preprocessor lists the scripts and headers it read in OUT.d; DEPENDS names the files the
+# script embeds (icons, tables), which the preprocessor never sees.
 function(windows_resource out rc)
   cmake_parse_arguments(ARG "" "" "INCLUDE;DEPENDS" ${ARGN})
-  set(includes)
-  foreach(dir IN LISTS ARG_INCLUDE)
-    list(APPEND includes --include-dir=${dir})
-  endforeach()
+  windows_resource_command(command ${rc} ${out} INCLUDE ${ARG_INCLUDE})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_WINDRES} --target=pe-i386 ${includes} -O coff -i ${rc} -o ${out}
-    DEPENDS ${rc} ${ARG_DEPENDS}
+    COMMAND ${command} --preprocessor-arg=-MD --preprocessor-arg=-MF --preprocessor-arg=${out}.d
+            --preprocessor-arg=-MT --preprocessor-arg=${out}
+    DEPENDS ${rc} ${ARG_DEPENDS} DEPFILE ${out}.d
     COMMENT "Compiling resources ${rc}" VERBATIM)
 endfunction()
 
-# windows_executable(OUT OBJECTS... [OWN_START]): links a Windows GUI program; OWN_START
-# for one whose objects bring their own entry point.
-function(windows_executable out)
+# windows_link_command(VAR OUT OBJECTS... [OWN_START]): the command line that links a
+# Windows GUI program; OWN_START for one whose objects bring their own entry point.
+function(windows_link_command var out)
   cmake_parse_arguments(ARG "OWN_START" "" "" ${ARGN})
   if(ARG_OWN_START)
     set(flags ${WINDOWS_LDFLAGS} ${OWN_START_LDFLAGS})
@@ -48,8 +60,19 @@ function(windows_executable out)
     set(flags ${WINDOWS_LDFLAGS} -static-libgcc)
     set(libs)
   endif()
+  set(${var} ${MINGW_CXX} ${flags} ${ARG_UNPARSED_ARGUMENTS} ${libs} -o ${out} PARENT_SCOPE)
+endfunction()
+
+# windows_executable(OUT OBJECTS... [OWN_START]): links a Windows GUI program.
+function(windows_executable out)
+  cmake_parse_arguments(ARG "OWN_START" "" "" ${ARGN})
+  set(own_start)
+  if(ARG_OWN_START)
+    set(own_start OWN_START)
+  endif()
+  windows_link_command(command ${out} ${ARG_UNPARSED_ARGUMENTS} ${own_start})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${MINGW_CXX} ${flags} ${ARG_UNPARSED_ARGUMENTS} ${libs} -o ${out}
+    COMMAND ${command}
     DEPENDS ${ARG_UNPARSED_ARGUMENTS}
     COMMENT "Linking ${out}" VERBATIM)
 endfunction()

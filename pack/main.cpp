@@ -14,6 +14,7 @@
 #include "codepage.h"
 #include "error.h"
 #include "help.h"
+#include "file_table.h"
 #include "inputs.h"
 #include "output_file.h"
 #include "pe_image.h"
@@ -178,8 +179,8 @@ int RunPack(const std::vector<std::string> &args)
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
     // The only table, in every language: the launcher would find one left in another.
-    resources.Replace({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
-                       TableContents(inputs)});
+    resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                       ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
     WriteImage(image, resources, output);
     return 0;

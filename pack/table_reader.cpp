@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "error.h"
+#include "file_table.h"
 #include "pe_image.h"
 
 namespace fs = std::filesystem;
@@ -56,9 +57,10 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
     // The launcher finds its table by type and ID alone, in whichever language the machine
     // prefers: a table in any language is the table, and two are two different launchers.
     std::vector<const Resource *> tables =
-        resources->FindAllLanguages(ResourceId::Name("FILE"), ResourceId::Number(132));
+        resources->FindAllLanguages(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID));
     if (tables.empty())
-        throw FileError(file.string(), "holds no file table (resource FILE, ID 132)");
+        throw FileError(file.string(), "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
+                                           std::to_string(FILE_TABLE_ID) + ")");
     if (tables.size() > 1) {
         std::string languages;
         for (const Resource *table : tables)

@@ -8,12 +8,9 @@ build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target launcher
 
-export WINEPREFIX="$build/demo-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "creating a Wine prefix in $WINEPREFIX (once, about 15 s)"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-fi
+WINEPREFIX=$build/demo-prefix
+. "$root/scripts/wine-env.sh"
+trap wine_stop EXIT
 temp=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | head -n 1)
 rm -f "$temp/setup-record.txt"
 

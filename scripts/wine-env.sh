@@ -2,11 +2,18 @@
 # one prefix of the caller's, quiet debug channels, no Mono or Gecko installer, and a
 # wineserver started apart from the caller's output, which it would otherwise hold open.
 #
-#   . scripts/wine-env.sh PREFIX          creates PREFIX once, starts its server
-#   wine_set_temp 'C:\some-temp'          TEMP and TMP of every later Wine process
-#   wine_stop                             ends the prefix's server and its programs
+#   WINEPREFIX=PREFIX . scripts/wine-env.sh   creates PREFIX once, starts its server
+#   wine_set_temp 'C:\some-temp'              TEMP and TMP of every later Wine process
+#   wine_stop                                 ends the prefix's server and its programs
+#
+# The prefix comes in WINEPREFIX, not as an argument: sh's "." passes no arguments to the
+# script it reads, which would see its caller's $1 instead.
 
-export WINEPREFIX="$1"
+if [ -z "${WINEPREFIX:-}" ]; then
+    echo "wine-env.sh: set WINEPREFIX to the prefix before sourcing it" >&2
+    return 2 2>/dev/null || exit 2
+fi
+export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -17,7 +24,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
 fi
 # Persistent, with its output sent away: a caller capturing Wine's output need not wait for it.
-wineserver -p >/dev/null 2>&1 </dev/null
+# It exits with 2 when the prefix's server runs already, which is as good.
+wineserver -p >/dev/null 2>&1 </dev/null || [ $? -eq 2 ]
 
 # Wine reads TEMP and TMP from the prefix's registry, not from the Unix environment.
 wine_set_temp() {

@@ -6,7 +6,7 @@
 
 #include "file_table.h"
 
-enum { kFileTableId = 132, kPollMilliseconds = 200 };
+enum { kPollMilliseconds = 200 };
 
 static const char kChildName[] = "setup.exe";
 
@@ -33,7 +33,7 @@ static int WriteEntry(const char *path, const FileEntry *entry)
 
 static int ExtractFiles(const char *tempDir)
 {
-    HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(kFileTableId), "FILE");
+    HRSRC found = FindResourceA(NULL, MAKEINTRESOURCEA(FILE_TABLE_ID), FILE_TABLE_TYPE);
     if (!found)
         return 0;
     HGLOBAL loaded = LoadResource(NULL, found);

@@ -34,7 +34,7 @@ TEST_P(BrandedLauncher, WritesItsTableAndStartsSetup)
     EXPECT_EQ(RunWine({(work_ / "branded-setup.exe").string()}), 1);
 
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_SAME_BYTES(ReadBytes(temp_ / entry.name), entry.data) << entry.name;
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 

@@ -140,33 +140,12 @@ struct FailureCase {
     Files written;     // what must be in the temporary directory afterwards
 };
 
+// Malformed tables are refused as the tables of malformed_test.cpp show; these are the other
+// ways to fail before the child starts.
 std::vector<FailureCase> FailureCases()
 {
-    const std::vector<TestEntry> entries = {{"first.txt", "1"}, SetupEntry(), {"last.txt", "3"}};
-    const std::string good = MakeTable(entries);
-    const size_t last = EntryOffset(entries, 2);
-    std::vector<FailureCase> cases = {{"no table", "", {}}};
-    std::string t = good;
-    SetUint32(t, 0, 0);
-    cases.push_back({"count 0", t, {}});
-    SetUint32(t, 0, 0xffffffff);
-    cases.push_back({"count -1", t, {}});
-    t = good;
-    SetUint32(t, 0, 4);
-    cases.push_back({"count past the end", t, {}});
-    t = good;
-    SetUint32(t, last + kEntryNameSize, 0xffffffff);
-    cases.push_back({"size past the end", t, {}});
-    cases.push_back({"cut short", good.substr(0, good.size() - 1), {}});
-    t = good;
-    t.replace(last, kEntryNameSize, std::string(kEntryNameSize, 'x'));
-    cases.push_back({"name without NUL", t, {}});
-    t = good;
-    t[last] = '\0';
-    cases.push_back({"empty name", t, {}});
-    cases.push_back({"no setup.exe", MakeTable({{"first.txt", "1"}, {"last.txt", "3"}}),
-                     {"first.txt", "last.txt"}});
-    return cases;
+    return {{"no table", "", {}},
+            {"no setup.exe", MakeTable({{"first.txt", "1"}, {"last.txt", "3"}}), {"first.txt", "last.txt"}}};
 }
 
 TEST_F(Launcher, FailsWithStatusZeroAndKeepsWhatItWrote)
@@ -193,11 +172,11 @@ TEST_F(Launcher, StopsAtAFileItCannotWrite)
     std::string locked = (temp_ / "locked.txt").string();
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const bool root = geteuid() == 0;
-    if (root && std::system(("chattr +i '" + locked + "' 2>/dev/null").c_str()) != 0)
+    if (root && packtest::RunProgram({"chattr", "+i", locked}).status != 0)
         GTEST_SKIP() << "chattr +i is not supported here";
     int status = Run(exe);
     if (root)
-        std::system(("chattr -i '" + locked + "'").c_str());
+        packtest::RunProgram({"chattr", "-i", locked});
 
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Listing(temp_), (Files{"first.txt", "locked.txt"}));
@@ -220,7 +199,7 @@ TEST_F(Launcher, WritesEverythingAgainOnASecondRun)
 TEST_F(Launcher, DoesNotStartASecondSetupWhileTheFirstRuns)
 {
     fs::path exe = Build({SetupEntry(), OptionsEntry("sleep 4000")});
-    WineProcess first({exe.string()}, {});
+    packtest::Process first = StartWine({exe.string()});
     for (int i = 0; i < 100 && !fs::exists(temp_ / "setup-record.txt"); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(temp_ / "setup-record.txt"));

@@ -38,7 +38,7 @@ TEST_F(PackedLauncher, WritesEveryFileAndStartsSetup)
     EXPECT_EQ(RunWine({exe.string(), "/S", "ignored"}), 1);
 
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_SAME_BYTES(ReadBytes(temp_ / entry.name), entry.data) << entry.name;
     auto runs = ReadSetupRecord(temp_);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].find("cwd")->second, "C:\\launcher-tests");
@@ -60,7 +60,7 @@ TEST_F(PackedLauncher, ExtractsAPayloadOfOver100MegabytesFromARepackedLauncher)
     EXPECT_EQ(Listing(temp_), (std::vector<std::string>{"data1.cab", "data2.cab", "setup-record.txt",
                                                          "setup.exe"}));
     for (const auto &entry : entries)
-        EXPECT_TRUE(ReadBytes(temp_ / entry.name) == entry.data) << entry.name;
+        EXPECT_SAME_BYTES(ReadBytes(temp_ / entry.name), entry.data) << entry.name;
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 

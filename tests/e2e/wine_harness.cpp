@@ -1,17 +1,9 @@
 #include "wine_harness.h"
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char **environ;
 
 static fs::path Prefix()
 {
@@ -30,78 +22,38 @@ fs::path UnixPath(const std::string &windowsPath)
     return Prefix() / "drive_c" / rest;
 }
 
+namespace {
+
+// Starts a shell command after sourcing scripts/wine-env.sh for the prefix WINEPREFIX (from
+// CTest), which sets Wine's environment and keeps its server apart from the command's output.
+packtest::Process StartInWineEnv(const std::string &command, const std::vector<std::string> &args,
+                                 const WineOptions &options)
+{
+    std::vector<std::string> argv{"sh", "-c", ". \"$0\" && " + command, WINE_ENV_SCRIPT};
+    argv.insert(argv.end(), args.begin(), args.end());
+    packtest::ProcessOptions process;
+    process.err = options.log;
+    process.environment = {"WINEDEBUG=" + options.debug};
+    process.timeoutSeconds = options.timeoutSeconds;
+    return packtest::Process(argv, process);
+}
+
+} // namespace
+
 void SetWindowsTemp(const std::string &windowsPath)
 {
-    for (const char *name : {"TEMP", "TMP"}) {
-        int status = RunWine({"reg", "add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ", "/d",
-                              windowsPath, "/f"});
-        if (status != 0)
-            throw std::runtime_error("wine reg add failed");
-    }
+    if (StartInWineEnv("wine_set_temp \"$1\"", {windowsPath}, {}).Wait() != 0)
+        throw std::runtime_error("cannot set Wine's TEMP to " + windowsPath);
 }
 
-WineProcess::WineProcess(const std::vector<std::string> &args, const WineOptions &options)
-    : timeoutSeconds_(options.timeoutSeconds)
+packtest::Process StartWine(const std::vector<std::string> &args, const WineOptions &options)
 {
-    std::string debug = "WINEDEBUG=" + options.debug;
-    std::string log = options.log.empty() ? "/dev/null" : options.log.string();
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        // Never a pipe: the wineserver inherits these and would hold a reader for seconds.
-        int devNull = open("/dev/null", O_RDWR);
-        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(devNull, 0);
-        dup2(devNull, 1);
-        dup2(err, 2);
-        setpgid(0, 0);
-        putenv(debug.data());
-        std::vector<char *> argv;
-        std::string wine = "wine";
-        argv.push_back(wine.data());
-        for (const auto &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp("wine", argv.data());
-        _exit(127);
-    }
-}
-
-WineProcess::WineProcess(WineProcess &&other) noexcept
-    : pid_(other.pid_), timeoutSeconds_(other.timeoutSeconds_)
-{
-    other.pid_ = 0;
-}
-
-WineProcess::~WineProcess()
-{
-    if (pid_ > 0) {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-int WineProcess::Wait()
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = 0;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return StartInWineEnv("exec wine \"$@\"", args, options);
 }
 
 int RunWine(const std::vector<std::string> &args, const WineOptions &options)
 {
-    return WineProcess(args, options).Wait();
+    return StartWine(args, options).Wait();
 }
 
 fs::path BuildLauncher(const std::string &table, const std::string &name)
@@ -111,10 +63,9 @@ fs::path BuildLauncher(const std::string &table, const std::string &name)
     fs::path tableFile = dir / (name + ".table");
     fs::path exe = dir / (name + ".exe");
     WriteBytes(tableFile, table);
-    std::string command = "'" + BuildFile("win/link-launcher.sh").string() + "' '" +
-                          tableFile.string() + "' '" + exe.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("cannot link " + exe.string());
+    packtest::RunResult link = packtest::RunProgram({LINK_LAUNCHER, tableFile.string(), exe.string()});
+    if (link.status != 0)
+        throw std::runtime_error("cannot link " + exe.string() + ": " + link.err);
     return exe;
 }
 

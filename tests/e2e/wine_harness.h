@@ -10,10 +10,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "pack_tool.h"
+#include "process.h"
+#include "same_bytes.h"
 #include "table_bytes.h"
 
 namespace fs = std::filesystem;
@@ -34,21 +35,8 @@ struct WineOptions {
     int timeoutSeconds = 60;
 };
 
-// A program running under Wine; killed when the handle is dropped unwaited.
-class WineProcess {
-public:
-    WineProcess(const std::vector<std::string> &args, const WineOptions &options);
-    ~WineProcess();
-    WineProcess(WineProcess &&other) noexcept;
-    WineProcess(const WineProcess &) = delete;
-    WineProcess &operator=(const WineProcess &) = delete;
-    // The exit status; -1 after a timeout, 128 + N for signal N.
-    int Wait();
-
-private:
-    pid_t pid_;
-    int timeoutSeconds_;
-};
+// Starts a program under Wine; its group is killed when the handle is dropped unwaited.
+packtest::Process StartWine(const std::vector<std::string> &args, const WineOptions &options = {});
 
 // Runs a program under Wine and waits for it.
 int RunWine(const std::vector<std::string> &args, const WineOptions &options = {});

@@ -14,6 +14,7 @@
 
 #include "branding.h"
 #include "error.h"
+#include "file_table.h"
 #include "inputs.h"
 #include "pe_image.h"
 #include "resource_tree.h"
@@ -48,7 +49,7 @@ void WriteInput(const uint8_t *data, size_t size)
 
 bool IsImage(const uint8_t *data, size_t size) { return size >= 2 && data[0] == 'M' && data[1] == 'Z'; }
 
-// Where the table of an accepted file lies: its FILE/132/1033 resource, or the whole file.
+// Where the table of an accepted file lies: its table resource, or the whole file.
 void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *length)
 {
     *offset = 0;
@@ -58,7 +59,8 @@ void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *le
     PeImage image(InputPath());
     ResourceTree resources(image);
     const Resource *table =
-        resources.Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
+        resources.Find(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                       ResourceId::Number(FILE_TABLE_LANGUAGE));
     Expect(table != nullptr && table->data.pieces.size() == 1);
     const auto &range = std::get<FileRange>(table->data.pieces.front());
     *offset = range.offset;

@@ -2,31 +2,30 @@
 // resources.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
+#include <vector>
+
+#include "file_table.h"
+#include "pack_tool.h"
 
 namespace {
 
-std::string Output(const std::string &command)
+// What a program prints; the run must succeed.
+std::string Output(const std::vector<std::string> &argv)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, got);
-    return out;
+    packtest::RunResult run = packtest::RunProgram(argv);
+    EXPECT_EQ(run.status, 0) << argv[0] << ": " << run.err;
+    return run.out;
 }
 
-std::string Built(const char *name) { return std::string(TEST_BUILD_DIR) + "/" + name; }
+std::string Built(const char *name) { return packtest::BuildFile(name).string(); }
 
 class Executable : public testing::TestWithParam<const char *> {};
 
 TEST_P(Executable, IsAPe32GuiProgramForWindows4)
 {
-    std::string headers = Output(OBJDUMP " -p " + Built(GetParam()));
+    std::string headers = Output({OBJDUMP, "-p", Built(GetParam())});
     EXPECT_NE(headers.find("file format pei-i386"), std::string::npos);
     EXPECT_NE(headers.find("Magic\t\t\t010b\t(PE32)"), std::string::npos);
     EXPECT_NE(headers.find("Subsystem\t\t00000002\t(Windows GUI)"), std::string::npos);
@@ -37,7 +36,7 @@ TEST_P(Executable, IsAPe32GuiProgramForWindows4)
 // Our own platform calls are the narrow forms, and nothing imports a wide one.
 TEST_P(Executable, ImportsOnlyNarrowFunctions)
 {
-    std::string headers = Output(OBJDUMP " -p " + Built(GetParam()));
+    std::string headers = Output({OBJDUMP, "-p", Built(GetParam())});
     for (const char *name : {"GetTempPathA", "FindResourceA", "LoadResource", "LockResource",
                              "SizeofResource", "CreateProcessA", "GetExitCodeProcess", "Sleep",
                              "lstrcpyA", "lstrcatA", "LoadCursorA", "SetCursor", "fopen", "fwrite",
@@ -52,11 +51,11 @@ TEST_P(Executable, ImportsOnlyNarrowFunctions)
 TEST_P(Executable, CarriesTheIcon)
 {
     std::string path = Built(GetParam());
-    std::string resources = Output("wrestool -l " + path);
+    std::string resources = Output({"wrestool", "-l", path});
     EXPECT_NE(resources.find("--type=14 --name=133 --language=1033"), std::string::npos);
     EXPECT_NE(resources.find("--type=3 --name=1 --language=1033"), std::string::npos);
     // The group's one entry: 32x32, 16 colours, 1 plane, 4 bits, image 1.
-    std::string group = Output("wrestool -x --raw --type=14 --name=133 " + path);
+    std::string group = Output({"wrestool", "-x", "--raw", "--type=14", "--name=133", path});
     ASSERT_EQ(group.size(), 20u);
     EXPECT_EQ(group.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
     EXPECT_EQ(group.substr(6, 8), std::string("\x20\x20\x10\0\1\0\4\0", 8));
@@ -72,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Built, Executable, testing::Values("launcher-stub.exe",
 
 TEST(Resources, OnlyTheLauncherCarriesTheTable)
 {
-    const std::string table = "--type='FILE' --name=132 --language=1033";
-    EXPECT_EQ(Output("wrestool -l " + Built("launcher-stub.exe")).find(table), std::string::npos);
-    EXPECT_NE(Output("wrestool -l " + Built("launcher.exe")).find(table), std::string::npos);
+    const std::string table = "--type='" FILE_TABLE_TYPE "' --name=" + std::to_string(FILE_TABLE_ID) +
+                              " --language=" + std::to_string(FILE_TABLE_LANGUAGE);
+    EXPECT_EQ(Output({"wrestool", "-l", Built("launcher-stub.exe")}).find(table), std::string::npos);
+    EXPECT_NE(Output({"wrestool", "-l", Built("launcher.exe")}).find(table), std::string::npos);
 }
 
 } // namespace

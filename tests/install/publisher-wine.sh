@@ -1,15 +1,14 @@
 #!/bin/sh
-# Runs the example's launcher, built by publisher-build.sh in WORK, under Wine, with a
-# temporary directory of its own, and checks that it wrote the files and ran setup.exe.
+# Runs the example's launcher, built by publisher-build.sh in WORK, under Wine in the prefix
+# WINEPREFIX, with a temporary directory of its own, and checks that it wrote the files and
+# ran setup.exe.
 set -eu
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/../../scripts/wine-env.sh"
 temp=$WINEPREFIX/drive_c/publisher-temp
 rm -rf "$temp"
 mkdir -p "$temp"
-for name in TEMP TMP; do
-    wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d 'C:\publisher-temp' /f >/dev/null 2>&1 ||
-        fail "wine reg add $name"
-done
+wine_set_temp 'C:\publisher-temp' || fail "cannot set Wine's TEMP"
 
 status=0
 timeout 120 wine "$work/build/dist/my-setup.exe" >"$work/wine.log" 2>&1 || status=$?

@@ -1,7 +1,5 @@
 #include "pack_tool.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "file_table.h"
 #include "little_endian.h"
 #include "pe_image.h"
 #include "pe_writer.h"
@@ -22,7 +21,7 @@ fs::path BuildFile(const std::string &relative) { return fs::path(TEST_BUILD_DIR
 std::vector<fs::path> LauncherInputs()
 {
     std::vector<fs::path> files;
-    std::istringstream list(ReadBytes(BuildFile("launcher-inputs.txt")));
+    std::istringstream list(ReadBytes(LAUNCHER_INPUTS));
     for (std::string file; std::getline(list, file);)
         files.push_back(file);
     return files;
@@ -70,7 +69,8 @@ void WriteLauncher(const std::string &table, const fs::path &out)
     PeImage stub(BuildFile("launcher-stub.exe"));
     ResourceTree resources(stub);
     Contents bytes{{std::vector<unsigned char>(table.begin(), table.end())}};
-    resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0, bytes});
+    resources.Set({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                   ResourceId::Number(FILE_TABLE_LANGUAGE), 0, bytes});
     WriteImage(stub, resources, out);
 }
 
@@ -100,29 +100,6 @@ ScratchDir::~ScratchDir()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-}
-
-RunResult RunProgram(const std::vector<std::string> &argv)
-{
-    // Output goes to files, never to pipes that a full buffer could block.
-    ScratchDir dir;
-    fs::path out = dir / "stdout", err = dir / "stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        std::vector<char *> args;
-        for (const auto &arg : argv)
-            args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
 }
 
 RunResult RunPack(const std::vector<std::string> &args)

@@ -1,5 +1,5 @@
 // For tests of launcher-pack's image handling: the build's outputs, files, scratch
-// directories and runs of the built tool and of other programs.
+// directories and runs of the built tool.
 #ifndef TESTS_PACK_TOOL_H
 #define TESTS_PACK_TOOL_H
 
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace packtest {
 
@@ -44,14 +46,6 @@ void WriteLauncher(const std::string &table, const fs::path &out);
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);
 
-struct RunResult {
-    int status; // the exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs a program (searched on PATH) and collects what it wrote.
-RunResult RunProgram(const std::vector<std::string> &argv);
 // Runs the built launcher-pack with these arguments.
 RunResult RunPack(const std::vector<std::string> &args);
 

@@ -36,3 +36,13 @@ std::string TestBytes(size_t size, unsigned seed)
         bytes[i] = static_cast<char>(((i + seed * 0x9e3779b9ull) * 2654435761u) >> 13);
     return bytes;
 }
+
+std::string TableResourceKey()
+{
+    return "'" FILE_TABLE_TYPE "'/" + std::to_string(FILE_TABLE_ID) + "/" + std::to_string(FILE_TABLE_LANGUAGE);
+}
+
+std::vector<std::string> TableResourceOptions()
+{
+    return {"--type=" FILE_TABLE_TYPE, "--name=" + std::to_string(FILE_TABLE_ID)};
+}

@@ -9,6 +9,7 @@
 #include "error.h"
 #include "output_file.h"
 #include "pack_tool.h"
+#include "same_bytes.h"
 
 namespace fs = std::filesystem;
 using packtest::Listing;
@@ -62,10 +63,10 @@ TEST_P(OutputFiles, CopiesAndWatchesEveryByte)
                                data_.substr((data_.size() + 3 + 300000) % 4096 + 4096, 250000) +
                                std::string(5000, '\0');
         if (watched) {
-            EXPECT_TRUE(seen == expected) << "the watcher saw other bytes";
+            EXPECT_SAME_BYTES(seen, expected) << "the watcher saw other bytes";
         }
         expected.replace(1, 2, "XY");
-        EXPECT_TRUE(ReadBytes(out_) == expected) << "other bytes were written";
+        EXPECT_SAME_BYTES(ReadBytes(out_), expected) << "other bytes were written";
         EXPECT_EQ(Listing(scratch_.Path()), (std::vector<std::string>{"out.bin", "source.dat"}));
     }
 }

@@ -1,9 +1,11 @@
 // The resource tree: read from the stub, ordered as the loader searches it, written into an
-// image and read back, and malformed directories refused.
+// image and read back, and malformed directories refused. What wrestool reads of it is in
+// tests/tool/resource_tree_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "error.h"
+#include "file_table.h"
 #include "little_endian.h"
 #include "pack_tool.h"
 #include "pe_writer.h"
@@ -40,11 +42,6 @@ TEST(ResourceTree, ReadsTheStubsIcon)
 {
     ResourceTree tree{PeImage(BuildFile("launcher-stub.exe"))};
     EXPECT_THAT(Keys(tree), testing::ElementsAre("3/1/1033", "14/133/1033"));
-    // The same bytes as an independent reader finds.
-    RunResult icon = RunProgram({"wrestool", "-x", "--raw", "--type=3", "--name=1",
-                          BuildFile("launcher-stub.exe").string()});
-    ASSERT_EQ(icon.status, 0) << icon.err;
-    EXPECT_EQ(DataOf(tree.Resources()[0]), icon.out);
 }
 
 TEST(ResourceTree, KeepsNamesBeforeNumbersAndNamesWithoutRegardToCase)
@@ -73,7 +70,8 @@ TEST(ResourceTree, RoundTripsThroughAnImage)
     ScratchDir dir;
     WriteBytes(dir / "part.bin", "0123456789abcdef");
     ResourceTree tree{PeImage(BuildFile("launcher-stub.exe"))};
-    tree.Set(Make(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), "table"));
+    tree.Set(Make(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                  ResourceId::Number(FILE_TABLE_LANGUAGE), "table"));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("Some Name"), ResourceId::Number(0), ""));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("other"), ResourceId::Number(7), "x"));
     tree.Set(Make(ResourceId::Number(24), ResourceId::Number(1), ResourceId::Number(1033),
@@ -93,9 +91,6 @@ TEST(ResourceTree, RoundTripsThroughAnImage)
     for (const auto &expected : data)
         EXPECT_THAT(found, testing::Contains(expected));
     EXPECT_EQ(back.Find(ResourceId::Number(10), ResourceId::Name("PIECES"), ResourceId::Number(9))->codePage, 1252u);
-
-    RunResult custom = RunProgram({"wrestool", "-x", "--raw", "--type=10", "--name=+PIECES", (dir / "out.exe").string()});
-    EXPECT_EQ(custom.out, "head-456789ab") << custom.err;
 }
 
 // The stub's resource directory, with the offsets a test changes.

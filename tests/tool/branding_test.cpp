@@ -10,7 +10,9 @@
 #include "icon_files.h"
 #include "little_endian.h"
 #include "pack_tool.h"
+#include "same_bytes.h"
 #include "resource_tree.h"
+#include "table_bytes.h"
 
 using namespace packtest;
 using testing::ElementsAre;
@@ -98,11 +100,10 @@ TEST_F(Branding, IconKeepsEveryImageByteForByteAndNumbersThemFromOne)
         const unsigned char *entry = bytes + 6 + 16 * i;
         EXPECT_EQ(group.substr(6 + 14 * i, 12), ico.substr(6 + 16 * i, 12)); // size, depth, byte count
         EXPECT_EQ(GetUint16(reinterpret_cast<const unsigned char *>(group.data()) + 6 + 14 * i + 12), i + 1);
-        EXPECT_TRUE(Resource(exe, "3", std::to_string(i + 1)) ==
-                    ico.substr(GetUint32(entry + 12), GetUint32(entry + 8)));
+        EXPECT_SAME_BYTES(Resource(exe, "3", std::to_string(i + 1)), ico.substr(GetUint32(entry + 12), GetUint32(entry + 8)));
     }
     EXPECT_EQ(Resource(exe, "3", "4").substr(1, 3), "PNG");
-    EXPECT_THAT(Keys(exe), ElementsAre("'FILE'/132/1033", "3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033",
+    EXPECT_THAT(Keys(exe), ElementsAre(TableResourceKey(), "3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033",
                                        "14/133/1033"));
     EXPECT_THAT(BrandingListed(exe),
                 ElementsAre("icon 133: 16x16 8-bit, 32x32 24-bit, 48x48 24-bit, 256x256 32-bit PNG",
@@ -145,7 +146,7 @@ TEST_F(Branding, VersionInfoIsTheResourceWindresMakes)
                                     (dir_ / "version.res").string()});
     ASSERT_EQ(windres.status, 0) << windres.err;
     std::string expected = OnlyResourceOfRes(ReadBytes(dir_ / "version.res"));
-    EXPECT_TRUE(Resource(exe, "16", "1") == expected) << Resource(exe, "16", "1").size() << " " << expected.size();
+    EXPECT_SAME_BYTES(Resource(exe, "16", "1"), expected);
     EXPECT_THAT(Keys(exe), testing::Contains("16/1/1033"));
     EXPECT_THAT(BrandingListed(exe),
                 ElementsAre("icon 133: 32x32 4-bit", "version info 1: file 2.1.0.7, product 2.1.0.0",
@@ -172,7 +173,7 @@ TEST_F(Branding, ManifestIsEmbeddedByteForByte)
     fs::path manifest = Write("setup.manifest", kManifest);
     fs::path exe = Pack("branded.exe", {"--manifest", manifest.string()});
     EXPECT_EQ(Resource(exe, "24", "1"), kManifest);
-    EXPECT_THAT(Keys(exe), ElementsAre("'FILE'/132/1033", "3/1/1033", "14/133/1033", "24/1/1033"));
+    EXPECT_THAT(Keys(exe), ElementsAre(TableResourceKey(), "3/1/1033", "14/133/1033", "24/1/1033"));
     EXPECT_EQ(BrandingListed(exe).at(2), "manifest 1: " + std::to_string(sizeof kManifest - 1) + " bytes");
 }
 
@@ -188,13 +189,13 @@ TEST_F(Branding, RepackingReplacesEachResourceAndNoBrandingKeepsIt)
                                     otherManifest};
     fs::path repacked = Pack("repacked.exe", second, first.string());
 
-    EXPECT_THAT(Keys(repacked), ElementsAre("'FILE'/132/1033", "3/1/1033", "14/133/1033", "16/1/1033", "24/1/1033"));
-    EXPECT_TRUE(ReadBytes(repacked) == ReadBytes(Pack("direct.exe", second)));
+    EXPECT_THAT(Keys(repacked), ElementsAre(TableResourceKey(), "3/1/1033", "14/133/1033", "16/1/1033", "24/1/1033"));
+    EXPECT_SAME_BYTES(ReadBytes(repacked), ReadBytes(Pack("direct.exe", second)));
 
     fs::path kept = Pack("kept.exe", {}, first.string());
     EXPECT_EQ(Keys(kept), Keys(first));
     for (const auto &[type, name] : {std::pair{"3", "4"}, {"14", "133"}, {"16", "1"}, {"24", "1"}})
-        EXPECT_TRUE(Resource(kept, type, name) == Resource(first, type, name)) << type << "/" << name;
+        EXPECT_SAME_BYTES(Resource(kept, type, name), Resource(first, type, name)) << type << "/" << name;
 }
 
 std::string Group(const std::vector<uint16_t> &ids)

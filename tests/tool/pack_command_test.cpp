@@ -8,6 +8,7 @@
 
 #include "little_endian.h"
 #include "pack_tool.h"
+#include "same_bytes.h"
 #include "file_table.h"
 #include "pe_image.h"
 #include "table_bytes.h"
@@ -33,7 +34,11 @@ protected:
 
     std::string Table(const fs::path &launcher)
     {
-        RunResult run = RunProgram({"wrestool", "-x", "--raw", "--type=FILE", "--name=132", launcher.string()});
+        std::vector<std::string> wrestool{"wrestool", "-x", "--raw"};
+        for (const auto &option : TableResourceOptions())
+            wrestool.push_back(option);
+        wrestool.push_back(launcher.string());
+        RunResult run = RunProgram(wrestool);
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }
@@ -65,9 +70,8 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
     RunResult tabled = RunPack(table);
     ASSERT_EQ(tabled.status, 0) << tabled.err;
     std::string tableBytes = ReadBytes(dir_ / "table.bin");
-    // Compared as booleans: a failure would print megabytes.
-    EXPECT_TRUE(Table(launcher) == tableBytes);
-    EXPECT_TRUE(Table(BuildFile("launcher.exe")) == tableBytes); // as windres placed it
+    EXPECT_SAME_BYTES(Table(launcher), tableBytes);
+    EXPECT_SAME_BYTES(Table(BuildFile("launcher.exe")), tableBytes); // as windres placed it
 
     std::ostringstream expected;
     uint64_t total = 0;
@@ -89,16 +93,16 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         ASSERT_EQ(extract.status, 0) << extract.err;
         ASSERT_EQ(Listing(into).size(), inputs.size());
         for (const auto &input : LauncherInputs())
-            EXPECT_TRUE(ReadBytes(into / input.filename()) == ReadBytes(input)) << input;
+            EXPECT_SAME_BYTES(ReadBytes(into / input.filename()), ReadBytes(input)) << input;
     }
 }
 
 TEST_F(PackCommand, GivesTheSameBytesForTheSameInputsAndWhenRepacking)
 {
     std::string packed = ReadBytes(Pack("a.exe", {"--stub", Stub(), Demo()}));
-    EXPECT_TRUE(ReadBytes(Pack("b.exe", {"--stub", Stub(), Demo()})) == packed);
+    EXPECT_SAME_BYTES(ReadBytes(Pack("b.exe", {"--stub", Stub(), Demo()})), packed);
     fs::path other = Pack("other.exe", {"--stub", (dir_ / "a.exe").string(), BuildFile("demo/setup.exe").string()});
-    EXPECT_TRUE(ReadBytes(Pack("c.exe", {"--stub", other.string(), Demo()})) == packed);
+    EXPECT_SAME_BYTES(ReadBytes(Pack("c.exe", {"--stub", other.string(), Demo()})), packed);
     EXPECT_EQ(ComputedChecksum(packed), StoredChecksum(packed));
     EXPECT_NE(StoredChecksum(packed), 0u);
 
@@ -136,7 +140,7 @@ TEST_F(PackCommand, OutputCanBeSignedAndVerified)
         EXPECT_THAT(refused.err, HasSubstr(stub.string() + ": has an Authenticode signature"));
         EXPECT_FALSE(fs::exists(dir_ / "refused.exe"));
         fs::path stripped = Pack("stripped.exe", {"--strip-signature", "--stub", stub.string(), Demo()});
-        EXPECT_TRUE(ReadBytes(stripped) == ReadBytes(launcher));
+        EXPECT_SAME_BYTES(ReadBytes(stripped), ReadBytes(launcher));
     }
 }
 
@@ -157,7 +161,7 @@ TEST_F(PackCommand, FindsTheStubBesideItselfOrInstalled)
     fs::copy_file(Stub(), share / "launcher-stub.exe");
     RunResult installed = RunProgram(pack);
     EXPECT_EQ(installed.status, 0) << installed.err;
-    EXPECT_TRUE(ReadBytes(dir_ / "out.exe") == ReadBytes(Pack("expected.exe", {"--stub", Stub(), Demo()})));
+    EXPECT_SAME_BYTES(ReadBytes(dir_ / "out.exe"), ReadBytes(Pack("expected.exe", {"--stub", Stub(), Demo()})));
 }
 
 std::string Patched(std::string image, uint32_t optionalField, uint32_t value)
@@ -272,7 +276,8 @@ TEST_F(PackCommand, ListAndExtractSayWhatIsWrongWithATable)
     }
     RunResult stub = RunPack({"list", Stub()});
     EXPECT_EQ(stub.status, 1);
-    EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource FILE, ID 132)"));
+    EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource " FILE_TABLE_TYPE ", ID " +
+                                    std::to_string(FILE_TABLE_ID) + ")"));
 }
 
 TEST_F(PackCommand, ExtractWritesOnlyPlainNamesInsideDir)
