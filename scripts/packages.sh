@@ -1,4 +1,4 @@
 # The Debian packages the build and the tests need; sourced by the scripts beside it.
-BUILD_PACKAGES="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686"
-TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev libgmock-dev wine wine32:i386 icoutils osslsigncode openssl e2fsprogs dpkg-dev file"
+BUILD_PACKAGES="cmake make g++ libexpat1-dev g++-mingw-w64-i686 binutils-mingw-w64-i686"
+TEST_PACKAGES="$BUILD_PACKAGES g++-mingw-w64-x86-64-posix libgtest-dev libgmock-dev wine wine32:i386 icoutils osslsigncode openssl e2fsprogs dpkg-dev file"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
