@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ public:
     ByteView(const std::vector<unsigned char> &bytes, std::string what, uint64_t origin = 0)
         : ByteView(bytes.data(), bytes.size(), std::move(what), origin)
     {
+    }
+    // Bytes that would be gone before the view: Holding keeps them.
+    ByteView(std::vector<unsigned char> &&, std::string, uint64_t = 0) = delete;
+
+    // A view that holds bytes of its own, such as those read from a file; its Subs share them.
+    static ByteView Holding(std::vector<unsigned char> bytes, std::string what, uint64_t origin = 0)
+    {
+        auto held = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
+        ByteView view(*held, std::move(what), origin);
+        view.held_ = std::move(held);
+        return view;
     }
 
     size_t Size() const { return size_; }
@@ -50,7 +62,9 @@ public:
     // The size bytes at at, as a view of their own that reports offsets as this one does.
     ByteView Sub(size_t at, size_t size) const
     {
-        return ByteView(Checked(at, size), size, what_, origin_ + at);
+        ByteView sub(Checked(at, size), size, what_, origin_ + at);
+        sub.held_ = held_;
+        return sub;
     }
     // Everything from at to the end.
     ByteView From(size_t at) const { return Sub(at, at <= size_ ? size_ - at : 1); }
@@ -75,6 +89,7 @@ private:
     size_t size_ = 0;
     std::string what_;
     uint64_t origin_ = 0;
+    std::shared_ptr<const std::vector<unsigned char>> held_;
 };
 
 #endif

@@ -8,15 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "file_range.h"
 #include "output_file.h"
-
-struct FileRange {
-    std::filesystem::path path;
-    uint64_t offset = 0;
-    uint64_t size = 0;
-    // An input file, which must still hold exactly size bytes; otherwise a part of a larger file.
-    bool wholeFile = false;
-};
 
 using ContentsPiece = std::variant<std::vector<unsigned char>, FileRange>;
 

@@ -154,6 +154,7 @@ int RunPack(const std::vector<std::string> &args)
     CheckOutputIsNoInput(output, read);
     auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
     PeImage image(stub);
+    CheckLauncherImage(image);
     if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "little_endian.h"
+#include "numbers.h"
 
 namespace fs = std::filesystem;
 
@@ -11,114 +12,129 @@ namespace {
 enum : uint32_t {
     kDosHeaderSize = 64,
     kDosNewHeaderOffset = 0x3c,
-    kMachineI386 = 0x14c,
-    kMagicPe32 = 0x10b,
-    kMagicPe32Plus = 0x20b,
-    kNeededDirectories = kSecurityDirectory + 1,
+    kLauncherDirectories = kSecurityDirectory + 1,
 };
-
-std::string Hex(uint32_t value)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value % 16]);
-        value /= 16;
-    } while (value);
-    return "0x" + text;
-}
 
 bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 } // namespace
 
-PeImage::PeImage(fs::path path) : path_(std::move(path))
+FileRange PeImage::WholeFile(const fs::path &path)
 {
     std::error_code ec;
-    fileSize_ = fs::file_size(path_, ec);
+    uint64_t size = fs::file_size(path, ec);
     if (ec)
-        throw FileError(path_.string(), ec.message());
-    file_ = std::make_unique<std::ifstream>(path_, std::ios::binary);
-    if (!*file_)
-        throw FileError(path_.string(), "cannot open");
+        throw FileError(path.string(), ec.message());
+    return {path, 0, size, false};
+}
 
-    if (fileSize_ < 2 || Read(0, 2) != std::vector<unsigned char>{'M', 'Z'})
+PeImage::PeImage(const fs::path &path) : PeImage(WholeFile(path), "") {}
+
+PeImage::PeImage(FileRange range, std::string name) : range_(std::move(range)), name_(std::move(name))
+{
+    if (name_.empty())
+        name_ = range_.path.string();
+    file_ = std::make_unique<std::ifstream>(range_.path, std::ios::binary);
+    if (!*file_)
+        throw FileError(name_, "cannot open");
+    ReadFileHeader(ReadDosHeader());
+    ReadOptionalHeader();
+    ReadSectionTable();
+    CheckCertificates();
+}
+
+// Where the PE header starts, as the MZ header says.
+uint32_t PeImage::ReadDosHeader() const
+{
+    if (FileSize() < 2 || ReadAt(0, 2) != std::vector<unsigned char>{'M', 'Z'})
         throw Error("not a Windows executable (no MZ header)");
-    if (fileSize_ < kDosHeaderSize)
-        throw Error("truncated: " + std::to_string(fileSize_) + " bytes, shorter than an MZ header");
-    uint32_t peOffset = GetUint32(Read(kDosNewHeaderOffset, 4).data());
-    if (uint64_t(peOffset) + 4 + kCoffHeaderSize + 2 > fileSize_)
+    if (FileSize() < kDosHeaderSize)
+        throw Error("truncated: " + std::to_string(FileSize()) + " bytes, shorter than an MZ header");
+    return ByteView::Holding(ReadAt(kDosNewHeaderOffset, 4), name_, kDosNewHeaderOffset).U32(0);
+}
+
+void PeImage::ReadFileHeader(uint32_t peOffset)
+{
+    if (uint64_t(peOffset) + 4 + kCoffHeaderSize + 2 > FileSize())
         throw Error("not a PE image, or truncated: its PE header at offset " + std::to_string(peOffset) +
                     " is past the end of the file");
-    if (Read(peOffset, 4) != std::vector<unsigned char>{'P', 'E', 0, 0})
+    if (ReadAt(peOffset, 4) != std::vector<unsigned char>{'P', 'E', 0, 0})
         throw Error("not a PE image: no PE signature at offset " + std::to_string(peOffset));
     coffOffset_ = peOffset + 4;
+    ByteView coff = ByteView::Holding(ReadAt(coffOffset_, kCoffHeaderSize + 2), name_, coffOffset_);
+    uint16_t magic = coff.U16(kCoffHeaderSize + kOptMagic);
+    if (magic != kMagicPe32 && magic != kMagicPe32Plus)
+        throw Error("unknown optional header magic " + Hex(magic) + "; not a PE32 or PE32+ image");
+    pe32Plus_ = magic == kMagicPe32Plus;
+    sectionCount_ = coff.U16(kCoffNumberOfSections);
+    optionalSize_ = coff.U16(kCoffSizeOfOptionalHeader);
+}
 
-    std::vector<unsigned char> coff = Read(coffOffset_, kCoffHeaderSize + 2);
-    uint16_t magic = GetUint16(coff.data() + kCoffHeaderSize);
-    uint16_t machine = GetUint16(coff.data());
-    if (magic == kMagicPe32Plus)
-        throw Error("a PE32+ (64-bit) image, not PE32 i386");
-    if (magic != kMagicPe32)
-        throw Error("unknown optional header magic " + Hex(magic) + "; not a PE32 image");
-    if (machine != kMachineI386)
-        throw Error("built for machine " + Hex(machine) + ", not i386");
-    uint32_t sectionCount = GetUint16(coff.data() + kCoffNumberOfSections);
-    uint32_t optionalSize = GetUint16(coff.data() + kCoffSizeOfOptionalHeader);
-    if (optionalSize < kOptDataDirectories + 8 * kNeededDirectories)
-        throw Error("optional header of " + std::to_string(optionalSize) +
-                    " bytes is too short to hold the resource and certificate directories");
-    sectionTableOffset_ = OptionalHeaderOffset() + optionalSize;
-    uint64_t sectionTableEnd = uint64_t(sectionTableOffset_) + kSectionHeaderSize * sectionCount;
-    if (sectionTableEnd > fileSize_)
+// Reads the headers up to SizeOfHeaders, once they are known to hold the optional header's fields
+// and the section table.
+void PeImage::ReadOptionalHeader()
+{
+    sectionTableOffset_ = OptionalHeaderOffset() + optionalSize_;
+    uint64_t sectionTableEnd = uint64_t(sectionTableOffset_) + kSectionHeaderSize * sectionCount_;
+    if (sectionTableEnd > FileSize())
         throw Error("truncated: the section table ends at byte " + std::to_string(sectionTableEnd) +
-                    ", past the end of the file (" + std::to_string(fileSize_) + " bytes)");
-
-    std::vector<unsigned char> optional = Read(OptionalHeaderOffset(), optionalSize);
-    uint32_t headersSize = GetUint32(optional.data() + kOptSizeOfHeaders);
-    if (headersSize < sectionTableEnd || headersSize > fileSize_)
+                    ", past the end of the file (" + std::to_string(FileSize()) + " bytes)");
+    headers_ = ReadAt(0, sectionTableEnd);
+    uint32_t fixedSize = pe32Plus_ ? kOpt64DataDirectories : kOptDataDirectories;
+    if (optionalSize_ < fixedSize)
+        throw Error("optional header of " + std::to_string(optionalSize_) + " bytes is too short for a " +
+                    (pe32Plus_ ? "PE32+" : "PE32") + " image's, of " + std::to_string(fixedSize));
+    uint32_t headersSize = OptionalField(kOptSizeOfHeaders);
+    if (headersSize < sectionTableEnd || headersSize > FileSize())
         throw Error("SizeOfHeaders " + std::to_string(headersSize) +
                     " does not cover the section table within the file");
-    headers_ = Read(0, headersSize);
-    if (GetUint32(optional.data() + kOptNumberOfRvaAndSizes) < kNeededDirectories)
-        throw Error("has no resource or certificate directory entries");
-    uint32_t sectionAlignment = OptionalField(kOptSectionAlignment);
-    uint32_t fileAlignment = OptionalField(kOptFileAlignment);
-    if (!IsPowerOfTwo(sectionAlignment) || !IsPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
-        throw Error("invalid alignment: sections " + Hex(sectionAlignment) + ", file " + Hex(fileAlignment));
+    headers_ = ReadAt(0, headersSize);
+}
 
-    for (uint32_t i = 0; i < sectionCount; i++) {
-        const unsigned char *p = headers_.data() + sectionTableOffset_ + kSectionHeaderSize * i;
-        SectionHeader section;
-        size_t nameLength = 0;
-        while (nameLength < 8 && p[nameLength])
-            nameLength++;
-        section.name.assign(reinterpret_cast<const char *>(p), nameLength);
-        section.virtualSize = GetUint32(p + 8);
-        section.virtualAddress = GetUint32(p + 12);
-        section.rawSize = GetUint32(p + 16);
-        section.rawOffset = GetUint32(p + 20);
-        section.characteristics = GetUint32(p + 36);
+void PeImage::ReadSectionTable()
+{
+    for (uint32_t i = 0; i < sectionCount_; i++) {
+        SectionHeader section = SectionHeader::Get(HeaderView(), sectionTableOffset_ + kSectionHeaderSize * i);
         uint64_t rawEnd = uint64_t(section.rawOffset) + section.rawSize;
-        if (section.rawSize && rawEnd > fileSize_)
+        if (section.rawSize && rawEnd > FileSize())
             throw Error("truncated: section " + section.name + " ends at byte " + std::to_string(rawEnd) +
-                        ", past the end of the file (" + std::to_string(fileSize_) + " bytes)");
+                        ", past the end of the file (" + std::to_string(FileSize()) + " bytes)");
         sections_.push_back(section);
     }
+}
+
+void PeImage::CheckCertificates() const
+{
     DataDirectory certificates = Directory(kSecurityDirectory);
-    if (certificates.size && uint64_t(certificates.address) + certificates.size > fileSize_)
+    if (certificates.size && uint64_t(certificates.address) + certificates.size > FileSize())
         throw Error("truncated: the certificate table ends past the end of the file");
+}
+
+uint16_t PeImage::Machine() const { return HeaderView().U16(coffOffset_ + kCoffMachine); }
+
+uint16_t PeImage::Characteristics() const { return HeaderView().U16(coffOffset_ + kCoffCharacteristics); }
+
+uint16_t PeImage::Subsystem() const { return HeaderView().U16(OptionalHeaderOffset() + kOptSubsystem); }
+
+uint64_t PeImage::ImageBase() const
+{
+    if (pe32Plus_)
+        return HeaderView().U64(OptionalHeaderOffset() + kOpt64ImageBase);
+    return OptionalField(kOptImageBase);
 }
 
 uint32_t PeImage::OptionalField(uint32_t offset) const
 {
-    return GetUint32(headers_.data() + OptionalHeaderOffset() + offset);
+    return HeaderView().Sub(OptionalHeaderOffset(), optionalSize_).U32(offset);
 }
 
 DataDirectory PeImage::Directory(uint32_t index) const
 {
-    uint32_t offset = kOptDataDirectories + 8 * index;
-    return {OptionalField(offset), OptionalField(offset + 4)};
+    uint32_t first = pe32Plus_ ? kOpt64DataDirectories : kOptDataDirectories;
+    uint32_t count = OptionalField(pe32Plus_ ? kOpt64NumberOfRvaAndSizes : kOptNumberOfRvaAndSizes);
+    if (index >= count || index >= (optionalSize_ - first) / kDataDirectorySize)
+        return {};
+    return DataDirectory::Get(HeaderView(), OptionalHeaderOffset() + first + kDataDirectorySize * index);
 }
 
 std::optional<FileRange> PeImage::FindRva(uint32_t rva, uint32_t size) const
@@ -129,7 +145,7 @@ std::optional<FileRange> PeImage::FindRva(uint32_t rva, uint32_t size) const
         uint32_t offset = rva - section.virtualAddress;
         if (size > section.rawSize - offset)
             break;
-        return FileRange{path_, uint64_t(section.rawOffset) + offset, size, false};
+        return FileRange{range_.path, range_.offset + section.rawOffset + offset, size, false};
     }
     return std::nullopt;
 }
@@ -142,19 +158,43 @@ FileRange PeImage::RvaRange(uint32_t rva, uint32_t size) const
                 " are not within the data of one section");
 }
 
-std::vector<unsigned char> PeImage::Read(uint64_t offset, size_t size) const
+std::vector<unsigned char> PeImage::Read(const FileRange &range) const
+{
+    return ReadAt(range.offset - range_.offset, range.size);
+}
+
+// size bytes at offset in the image.
+std::vector<unsigned char> PeImage::ReadAt(uint64_t offset, size_t size) const
 {
     std::vector<unsigned char> bytes(size);
     file_->clear();
-    file_->seekg(static_cast<std::streamoff>(offset));
+    file_->seekg(static_cast<std::streamoff>(range_.offset + offset));
     file_->read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<size_t>(file_->gcount()) != size)
+    if (offset > FileSize() || size > FileSize() - offset || static_cast<size_t>(file_->gcount()) != size)
         throw Error("truncated: cannot read " + std::to_string(size) + " bytes at offset " +
                     std::to_string(offset));
     return bytes;
 }
 
-PackError PeImage::Error(const std::string &what) const { return FileError(path_.string(), what); }
+PackError PeImage::Error(const std::string &what) const { return FileError(name_, what); }
+
+void CheckLauncherImage(const PeImage &image)
+{
+    if (image.IsPe32Plus())
+        throw image.Error("a PE32+ (64-bit) image, not PE32 i386");
+    if (image.Machine() != kMachineI386)
+        throw image.Error("built for machine " + Hex(image.Machine()) + ", not i386");
+    uint32_t optionalSize = image.SectionTableOffset() - image.OptionalHeaderOffset();
+    if (optionalSize < kOptDataDirectories + kDataDirectorySize * kLauncherDirectories)
+        throw image.Error("optional header of " + std::to_string(optionalSize) +
+                          " bytes is too short to hold the resource and certificate directories");
+    if (image.OptionalField(kOptNumberOfRvaAndSizes) < kLauncherDirectories)
+        throw image.Error("has no resource or certificate directory entries");
+    uint32_t sectionAlignment = image.OptionalField(kOptSectionAlignment);
+    uint32_t fileAlignment = image.OptionalField(kOptFileAlignment);
+    if (!IsPowerOfTwo(sectionAlignment) || !IsPowerOfTwo(fileAlignment) || fileAlignment > sectionAlignment)
+        throw image.Error("invalid alignment: sections " + Hex(sectionAlignment) + ", file " + Hex(fileAlignment));
+}
 
 void PeChecksum::Add(const unsigned char *data, size_t size)
 {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "little_endian.h"
+#include "numbers.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ enum : uint32_t {
 };
 
 const char *const kLevelNames[] = {"type", "name", "language"};
-
-uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 char16_t FoldAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
 
@@ -34,12 +33,12 @@ public:
     {
         if (!seen_.insert(offset).second)
             throw Error("the table at offset " + std::to_string(offset) + " is reached twice");
-        std::vector<unsigned char> header = Bytes(offset, kTableHeaderBytes);
-        uint32_t count = uint32_t(GetUint16(header.data() + 12)) + GetUint16(header.data() + 14);
-        std::vector<unsigned char> entries = Bytes(offset + kTableHeaderBytes, kTableEntryBytes * count);
+        ByteView header = Bytes(offset, kTableHeaderBytes);
+        uint32_t count = uint32_t(header.U16(12)) + header.U16(14);
+        ByteView entries = Bytes(offset + kTableHeaderBytes, kTableEntryBytes * count);
         for (uint32_t i = 0; i < count; i++) {
-            uint32_t id = GetUint32(entries.data() + kTableEntryBytes * i);
-            uint32_t target = GetUint32(entries.data() + kTableEntryBytes * i + 4);
+            uint32_t id = entries.U32(kTableEntryBytes * i);
+            uint32_t target = entries.U32(kTableEntryBytes * i + 4);
             ResourceId &key = level == 0 ? resource.type : level == 1 ? resource.name : resource.language;
             key = id & kHighBit ? ReadName(id & ~kHighBit) : ResourceId::Number(id);
             bool isTable = target & kHighBit;
@@ -50,14 +49,13 @@ public:
                 ReadTable(target & ~kHighBit, level + 1, resource, resources);
                 continue;
             }
-            std::vector<unsigned char> entry = Bytes(target, kDataEntryBytes);
-            uint32_t rva = GetUint32(entry.data()), size = GetUint32(entry.data() + 4);
-            auto data = image_.FindRva(rva, size);
+            ByteView entry = Bytes(target, kDataEntryBytes);
+            auto data = image_.FindRva(entry.U32(0), entry.U32(4));
             if (!data)
                 throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
                             key.Text() + " is not within one section");
             resource.data.pieces = {*data};
-            resource.codePage = GetUint32(entry.data() + 8);
+            resource.codePage = entry.U32(8);
             resources.push_back(resource);
         }
     }
@@ -65,21 +63,23 @@ public:
 private:
     ResourceId ReadName(uint32_t offset)
     {
-        uint32_t length = GetUint16(Bytes(offset, 2).data());
-        std::vector<unsigned char> units = Bytes(offset + 2, 2 * length);
+        uint32_t length = Bytes(offset, 2).U16(0);
+        ByteView units = Bytes(offset + 2, 2 * length);
         ResourceId id;
         id.isName = true;
         for (uint32_t i = 0; i < length; i++)
-            id.name.push_back(static_cast<char16_t>(GetUint16(units.data() + 2 * i)));
+            id.name.push_back(static_cast<char16_t>(units.U16(2 * i)));
         return id;
     }
 
-    std::vector<unsigned char> Bytes(uint64_t offset, uint64_t size)
+    // size bytes at offset in the directory.
+    ByteView Bytes(uint64_t offset, uint64_t size)
     {
         if (offset + size > span_.size)
             throw Error("a table or name at offset " + std::to_string(offset) +
                         " runs past the end of the directory");
-        return image_.Read(span_.offset + offset, size);
+        return ByteView::Holding(image_.Read(FileRange{span_.path, span_.offset + offset, size, false}),
+                                 image_.Name() + ": resource directory", offset);
     }
 
     PackError Error(const std::string &what) const { return image_.Error("resource directory: " + what); }

@@ -47,7 +47,9 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
             throw FileError(file.string(), ec.message());
         return {file, 0, size, true};
     }
-    resources.emplace(PeImage(file));
+    PeImage image(file);
+    CheckLauncherImage(image);
+    resources.emplace(image);
     const Resource *table =
         resources->Find(ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033));
     if (!table)
