@@ -1,5 +1,6 @@
 // launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
 // extracts the files of a launcher.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
@@ -16,6 +17,7 @@
 #include "output_file.h"
 #include "pe_image.h"
 #include "pe_writer.h"
+#include "preflight.h"
 #include "resource_tree.h"
 #include "table_reader.h"
 #include "table_writer.h"
@@ -143,10 +145,57 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
+// A name as the terminal may show it: control bytes escaped.
+std::string Printable(const std::string &name)
+{
+    std::string text;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "0123456789abcdef";
+            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
+{
+    std::vector<std::string> lines, remedies;
+    for (const auto &finding : findings) {
+        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
+        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+            remedies.push_back(finding.remedy);
+    }
+    for (const auto &remedy : remedies)
+        lines.push_back("note: " + remedy);
+    return lines;
+}
+
+// Refuses a setup program the launcher could never start, or, when strict, one with any
+// finding; prints the warnings otherwise.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+{
+    std::vector<std::string> payload;
+    for (const auto &input : inputs)
+        payload.push_back(input.name);
+    auto setup = std::find_if(inputs.rbegin(), inputs.rend(), [](const InputFile &input) { return IsSetupName(input.name); });
+    std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
+                                                      ProgramManifest(resources));
+    for (const auto &finding : findings)
+        if (finding.refusal || strict)
+            throw PackError(Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+    for (const auto &line : FindingLines(findings))
+        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+}
+
 int RunPack(const std::vector<std::string> &args)
 {
     Arguments parsed = ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest"},
-                                      {"--strip-signature"}, {"--version-info"});
+                                      {"--strip-signature", "--strict"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
@@ -162,24 +211,32 @@ int RunPack(const std::vector<std::string> &args)
     resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
                    TableContents(inputs)});
     ApplyBranding(resources, branding);
+    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
     WriteImage(image, resources, output);
     return 0;
 }
 
-// A name as the terminal may show it: control bytes escaped.
-std::string Printable(const char *name)
+// The findings for the setup program the launcher would start: the last entry of its name.
+void ListSetupFindings(const TableView &table)
 {
-    std::string text;
-    for (const char *p = name; *p; p++) {
-        auto byte = static_cast<unsigned char>(*p);
-        if (byte < 0x20 || byte == 0x7f) {
-            static const char digits[] = "0123456789abcdef";
-            text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-        } else {
-            text += *p;
-        }
+    std::vector<std::string> payload;
+    const FileEntry *setup = nullptr;
+    for (const auto &entry : table.Entries()) {
+        payload.push_back(entry.name);
+        if (IsSetupName(entry.name))
+            setup = &entry;
     }
-    return text;
+    if (!setup) {
+        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        return;
+    }
+    const ResourceTree *resources = table.Resources();
+    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
+                                                      resources ? ProgramManifest(*resources) : nullptr);
+    for (const auto &line : FindingLines(findings))
+        std::cout << Printable(line) << "\n";
+    if (findings.empty())
+        std::cout << Printable(setup->name) << ": no warnings: a Windows program that imports only known DLLs, API sets and files of the payload\n";
 }
 
 int RunList(const std::vector<std::string> &args)
@@ -195,7 +252,8 @@ int RunList(const std::vector<std::string> &args)
               << " bytes\n";
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
-            std::cout << Printable(line.c_str()) << "\n";
+            std::cout << Printable(line) << "\n";
+    ListSetupFindings(table);
     return 0;
 }
 
@@ -227,11 +285,14 @@ const Command kCommands[] = {
      "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
      "stands for its regular files, sorted by name. One input must be named setup.exe.\n",
      "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n", RunTable},
-    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] [BRANDING]... -o OUT.exe INPUT...",
+    {"pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--strict] [BRANDING]... -o OUT.exe INPUT...",
      "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
      "resource FILE 132, replacing any table the stub holds. Inputs as for table. The default\n"
      "stub is the one built or installed with launcher-pack. A signed stub is refused unless\n"
      "--strip-signature is given; sign OUT.exe afterwards.\n"
+     "setup.exe is checked as Windows will start it from the temporary folder: one that could\n"
+     "never start is refused; one that imports DLLs other programs could place there, is 64-bit\n"
+     "or cannot start for some users is warned about (--strict refuses it too).\n"
      "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
      "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
      "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
@@ -248,7 +309,8 @@ const Command kCommands[] = {
      "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
      "order: size in bytes and name, then the number of files and their total size. For a\n"
      "launcher it then shows its branding: each icon with its images' sizes and depths, the\n"
-     "version information and its strings, and the manifest's size.\n",
+     "version information and its strings, and the manifest's size; then what pack would find\n"
+     "in its setup.exe.\n",
      "  launcher-pack list my-setup.exe\n", RunList},
     {"extract", "launcher-pack extract FILE -C DIR",
      "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"
