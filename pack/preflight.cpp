@@ -8,6 +8,7 @@
 #include "execution_level.h"
 #include "imports.h"
 #include "known_dlls.h"
+#include "numbers.h"
 #include "pe_image.h"
 
 namespace {
@@ -25,17 +26,6 @@ enum : uint32_t {
 };
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
-
-std::string Hex(uint32_t value)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    do {
-        text.insert(text.begin(), digits[value % 16]);
-        value /= 16;
-    } while (value);
-    return "0x" + text;
-}
 
 // Reads an image at RVAs for the import walkers, keeping what it read alive with the views.
 class ImageReader {
