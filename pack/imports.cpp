@@ -9,13 +9,17 @@ enum : uint32_t { kImportDescriptorSize = 20, kImportName = 12 };
 // The delay-load descriptor: 32 bytes, attributes at 0 and the DLL's name at 4; bit 0 of the
 // attributes says its fields are RVAs, not virtual addresses. A zero name ends the table.
 enum : uint32_t { kDelayDescriptorSize = 32, kDelayAttributes = 0, kDelayName = 4, kDelayRvaBased = 1 };
+// The longest a table or a DLL name is read: far more than any image holds, and than the
+// loader takes for a name (64 KiB).
+enum : uint32_t { kLongestTable = 1 << 20, kLongestName = 1 << 16 };
 
 std::string NameAt(const RvaBytes &at, uint32_t rva)
 {
-    ByteView bytes = at(rva);
+    ByteView bytes = at(rva, kLongestName);
     const void *end = bytes.Size() ? std::memchr(bytes.Data(), 0, bytes.Size()) : nullptr;
     if (!end)
-        throw bytes.Error(0, "a DLL name runs past the end of its section");
+        throw bytes.Error(0, "a DLL name has no terminating NUL within its section or " +
+                                 std::to_string(kLongestName) + " bytes");
     return std::string(reinterpret_cast<const char *>(bytes.Data()),
                        static_cast<const unsigned char *>(end) - bytes.Data());
 }
@@ -25,7 +29,7 @@ template <typename NameOf>
 void ReadTable(const RvaBytes &at, uint32_t rva, uint32_t descriptorSize, NameOf nameOf,
                std::vector<ImportedDll> &dlls, bool delayLoaded)
 {
-    ByteView table = at(rva);
+    ByteView table = at(rva, kLongestTable);
     for (size_t offset = 0;; offset += descriptorSize) {
         ByteView descriptor = table.Sub(offset, descriptorSize);
         uint32_t name = nameOf(descriptor);

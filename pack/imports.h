@@ -11,9 +11,9 @@
 #include "byte_view.h"
 #include "pe_image.h"
 
-// The image's bytes from rva to the end of the section data that holds it; throws PackError
-// when no section holds rva.
-using RvaBytes = std::function<ByteView(uint32_t rva)>;
+// The image's bytes from rva to the end of the section data that holds it, or the first most
+// of them; throws PackError when no section holds rva.
+using RvaBytes = std::function<ByteView(uint32_t rva, uint32_t most)>;
 
 struct ImportedDll {
     std::string name; // as the table spells it

@@ -22,7 +22,6 @@ enum : uint32_t {
     kSubsystemWindowsConsole = 3,
     kMachineAmd64 = 0x8664,
     kMachineArm64 = 0xaa64,
-    kLongestRead = 1 << 20, // of an import table or a name: far more than any image has
 };
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
@@ -32,12 +31,12 @@ class ImageReader {
 public:
     explicit ImageReader(const PeImage &image) : image_(image) {}
 
-    ByteView At(uint32_t rva)
+    ByteView At(uint32_t rva, uint32_t most)
     {
         for (const SectionHeader &section : image_.Sections()) {
             if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize)
                 continue;
-            uint32_t size = std::min<uint32_t>(section.rawSize - (rva - section.virtualAddress), kLongestRead);
+            uint32_t size = std::min(section.rawSize - (rva - section.virtualAddress), most);
             FileRange range = image_.RvaRange(rva, size);
             const auto &bytes = reads_.emplace_back(image_.Read(range));
             return ByteView(bytes, image_.Path().string(), range.offset);
@@ -95,7 +94,7 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
     ImageReader reader(image);
     std::vector<ImportedDll> dlls;
     try {
-        dlls = ImportedDlls([&](uint32_t rva) { return reader.At(rva); }, image.Directory(kImportDirectory),
+        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return reader.At(rva, most); }, image.Directory(kImportDirectory),
                             image.Directory(kDelayImportDirectory), image.ImageBase());
     } catch (const PackError &error) {
         findings.push_back({true, name + ": its import tables cannot be read (" + error.what() + "): " + kNeverStarts,
@@ -142,6 +141,15 @@ void CheckElevation(const PeImage &image, const std::string &name, const Resourc
         findings.push_back({false,
                             name + " asks for highestAvailable but the launcher for asInvoker: it cannot start "
                                    "for administrators with UAC, though it starts for standard users",
+                            remedy});
+    // Installer detection elevates 32-bit programs that state no level and whose name says
+    // setup; an unelevated launcher cannot start what must be elevated.
+    if (launcher == ExecutionLevel::kAsInvoker && setup == ExecutionLevel::kUnstated &&
+        image.Machine() == kMachineI386)
+        findings.push_back({false,
+                            name + " states no execution level, so Windows takes it for an installer and asks to "
+                                   "elevate it, which it cannot from the asInvoker launcher: it fails wherever "
+                                   "installer detection is on, the default outside enterprise editions",
                             remedy});
     if (launcher == ExecutionLevel::kHighestAvailable && setup == ExecutionLevel::kRequireAdministrator)
         findings.push_back({false,

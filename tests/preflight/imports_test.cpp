@@ -17,7 +17,10 @@ protected:
 
     std::vector<std::string> Names(DataDirectory imports, DataDirectory delayImports)
     {
-        RvaBytes at = [&](uint32_t rva) { return ByteView(image_, "image").From(rva); };
+        RvaBytes at = [&](uint32_t rva, uint32_t most) {
+            ByteView rest = ByteView(image_, "image").From(rva);
+            return rest.Sub(0, std::min<size_t>(rest.Size(), most));
+        };
         std::vector<std::string> names;
         for (const auto &dll : ImportedDlls(at, imports, delayImports, kImageBase))
             names.push_back(dll.name + (dll.delayLoaded ? " (delay)" : ""));

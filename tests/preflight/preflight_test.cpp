@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"requireAdministrator under requireAdministrator", "requireAdministrator.exe",
      {"--manifest", "@requireAdministrator.manifest"}, 0, ""},
     {"requireAdministrator without a launcher manifest", "requireAdministrator.exe", {}, 0, ""},
+    {"no execution level under asInvoker", "known.exe", {"--manifest", "@asInvoker.manifest"}, 0,
+     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer"},
     {"highestAvailable under asInvoker", "highestAvailable.exe", {"--manifest", "@asInvoker.manifest"}, 0,
      "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher for asInvoker"},
 };
