@@ -182,12 +182,15 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
-    auto setup = std::find_if(inputs.rbegin(), inputs.rend(), [](const InputFile &input) { return IsSetupName(input.name); });
+    // CheckInputs made sure there is one.
+    auto setup =
+        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
                                                       ProgramManifest(resources));
     for (const auto &finding : findings)
         if (finding.refusal || strict)
-            throw PackError(Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+            throw PackError(
+                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
     for (const auto &line : FindingLines(findings))
         std::cerr << "launcher-pack: " << Printable(line) << "\n";
 }
@@ -236,7 +239,9 @@ void ListSetupFindings(const TableView &table)
     for (const auto &line : FindingLines(findings))
         std::cout << Printable(line) << "\n";
     if (findings.empty())
-        std::cout << Printable(setup->name) << ": no warnings: a Windows program that imports only known DLLs, API sets and files of the payload\n";
+        std::cout << Printable(setup->name)
+                  << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
+                     "the payload\n";
 }
 
 int RunList(const std::vector<std::string> &args)

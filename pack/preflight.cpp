@@ -58,7 +58,9 @@ ExecutionLevel LevelOf(const Resource *manifest, const std::string &what, std::v
         std::vector<unsigned char> xml = manifest->data.Read();
         return RequestedExecutionLevel(ByteView(xml, what));
     } catch (const PackError &error) {
-        findings.push_back({false, error.what() + std::string(": Windows refuses to start a program whose manifest it cannot read"),
+        findings.push_back({false,
+                            error.what() + std::string(": Windows refuses to start a program whose manifest it "
+                                                       "cannot read"),
                             "correct the manifest"});
         return ExecutionLevel::kUnstated;
     }
@@ -84,7 +86,9 @@ void CheckKind(const PeImage &image, const std::string &name, std::vector<Findin
                                 "): it cannot start on 32-bit Windows, which the launcher itself runs on",
                             "pack a 32-bit setup.exe, or one that starts the 64-bit program itself"});
     else if (machine != kMachineI386)
-        findings.push_back({false, name + " is built for machine " + Hex(machine) + ", not x86: most Windows machines cannot start it",
+        findings.push_back({false,
+                            name + " is built for machine " + Hex(machine) +
+                                ", not x86: most Windows machines cannot start it",
                             "pack a 32-bit x86 setup.exe"});
 }
 
@@ -94,8 +98,9 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
     ImageReader reader(image);
     std::vector<ImportedDll> dlls;
     try {
-        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return reader.At(rva, most); }, image.Directory(kImportDirectory),
-                            image.Directory(kDelayImportDirectory), image.ImageBase());
+        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return reader.At(rva, most); },
+                            image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
+                            image.ImageBase());
     } catch (const PackError &error) {
         findings.push_back({true, name + ": its import tables cannot be read (" + error.what() + "): " + kNeverStarts,
                             "pack an intact " + name});
@@ -113,7 +118,8 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
                                 ", which Windows looks for first in the temporary folder, where other programs "
                                 "can place their own",
                             "ship such DLLs in the payload or link them statically; a program that loads a DLL "
-                            "itself, or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first"});
+                            "itself, or delay-loads it, can call "
+                            "SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first"});
     }
 }
 
