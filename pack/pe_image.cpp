@@ -83,7 +83,7 @@ void PeImage::ReadOptionalHeader()
     uint32_t fixedSize = pe32Plus_ ? kOpt64DataDirectories : kOptDataDirectories;
     if (optionalSize_ < fixedSize)
         throw Error("optional header of " + std::to_string(optionalSize_) + " bytes is too short for a " +
-                    (pe32Plus_ ? "PE32+" : "PE32") + " image's, of " + std::to_string(fixedSize));
+                    (pe32Plus_ ? "PE32+" : "PE32") + " image (at least " + std::to_string(fixedSize) + ")");
     uint32_t headersSize = OptionalField(kOptSizeOfHeaders);
     if (headersSize < sectionTableEnd || headersSize > FileSize())
         throw Error("SizeOfHeaders " + std::to_string(headersSize) +
@@ -166,13 +166,17 @@ std::vector<unsigned char> PeImage::Read(const FileRange &range) const
 // size bytes at offset in the image.
 std::vector<unsigned char> PeImage::ReadAt(uint64_t offset, size_t size) const
 {
+    auto truncated = [&] {
+        return Error("truncated: cannot read " + std::to_string(size) + " bytes at offset " + std::to_string(offset));
+    };
+    if (offset > FileSize() || size > FileSize() - offset)
+        throw truncated();
     std::vector<unsigned char> bytes(size);
     file_->clear();
     file_->seekg(static_cast<std::streamoff>(range_.offset + offset));
     file_->read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(size));
-    if (offset > FileSize() || size > FileSize() - offset || static_cast<size_t>(file_->gcount()) != size)
-        throw Error("truncated: cannot read " + std::to_string(size) + " bytes at offset " +
-                    std::to_string(offset));
+    if (static_cast<size_t>(file_->gcount()) != size)
+        throw truncated(); // the file is shorter than its range says
     return bytes;
 }
 

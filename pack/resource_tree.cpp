@@ -3,17 +3,57 @@
 #include <algorithm>
 #include <set>
 
+#include "byte_view.h"
 #include "little_endian.h"
 #include "numbers.h"
 
 namespace {
 
 enum : uint32_t {
-    kTableHeaderBytes = 16,
-    kTableEntryBytes = 8,
-    kDataEntryBytes = 16,
     kHighBit = 0x80000000, // in an entry: a name rather than a number; a table rather than data
     kDataAlignment = 8,
+};
+
+// The records of a resource directory, as the reader and the writer both see them.
+struct TableHeader {
+    static constexpr uint32_t kBytes = 16; // characteristics, date, version, then the counts
+    uint16_t namedEntries = 0;
+    uint16_t idEntries = 0;
+
+    static TableHeader Get(const ByteView &bytes) { return {bytes.U16(12), bytes.U16(14)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint16(p + 12, namedEntries);
+        PutUint16(p + 14, idEntries);
+    }
+};
+
+struct TableEntry {
+    static constexpr uint32_t kBytes = 8;
+    uint32_t id = 0;     // with kHighBit, the offset of a name
+    uint32_t target = 0; // with kHighBit, the offset of a table; without, of a data entry
+
+    static TableEntry Get(const ByteView &bytes, size_t at) { return {bytes.U32(at), bytes.U32(at + 4)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint32(p, id);
+        PutUint32(p + 4, target);
+    }
+};
+
+struct DataEntry {
+    static constexpr uint32_t kBytes = 16;
+    uint32_t rva = 0;
+    uint32_t size = 0;
+    uint32_t codePage = 0;
+
+    static DataEntry Get(const ByteView &bytes) { return {bytes.U32(0), bytes.U32(4), bytes.U32(8)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint32(p, rva);
+        PutUint32(p + 4, size);
+        PutUint32(p + 8, codePage);
+    }
 };
 
 const char *const kLevelNames[] = {"type", "name", "language"};
@@ -33,12 +73,11 @@ public:
     {
         if (!seen_.insert(offset).second)
             throw Error("the table at offset " + std::to_string(offset) + " is reached twice");
-        ByteView header = Bytes(offset, kTableHeaderBytes);
-        uint32_t count = uint32_t(header.U16(12)) + header.U16(14);
-        ByteView entries = Bytes(offset + kTableHeaderBytes, kTableEntryBytes * count);
+        TableHeader header = TableHeader::Get(Bytes(offset, TableHeader::kBytes));
+        uint32_t count = uint32_t(header.namedEntries) + header.idEntries;
+        ByteView entries = Bytes(offset + TableHeader::kBytes, TableEntry::kBytes * count);
         for (uint32_t i = 0; i < count; i++) {
-            uint32_t id = entries.U32(kTableEntryBytes * i);
-            uint32_t target = entries.U32(kTableEntryBytes * i + 4);
+            auto [id, target] = TableEntry::Get(entries, TableEntry::kBytes * i);
             ResourceId &key = level == 0 ? resource.type : level == 1 ? resource.name : resource.language;
             key = id & kHighBit ? ReadName(id & ~kHighBit) : ResourceId::Number(id);
             bool isTable = target & kHighBit;
@@ -49,13 +88,13 @@ public:
                 ReadTable(target & ~kHighBit, level + 1, resource, resources);
                 continue;
             }
-            ByteView entry = Bytes(target, kDataEntryBytes);
-            auto data = image_.FindRva(entry.U32(0), entry.U32(4));
+            DataEntry entry = DataEntry::Get(Bytes(target, DataEntry::kBytes));
+            auto data = image_.FindRva(entry.rva, entry.size);
             if (!data)
                 throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
                             key.Text() + " is not within one section");
             resource.data.pieces = {*data};
-            resource.codePage = entry.U32(8);
+            resource.codePage = entry.codePage;
             resources.push_back(resource);
         }
     }
@@ -122,13 +161,11 @@ public:
     {
         unsigned char *p = directory_.data() + offset;
         auto named = std::count_if(entries.begin(), entries.end(), [](auto &e) { return e.first->isName; });
-        PutUint16(p + 12, static_cast<uint16_t>(named));
-        PutUint16(p + 14, static_cast<uint16_t>(entries.size() - named));
-        p += kTableHeaderBytes;
+        TableHeader{static_cast<uint16_t>(named), static_cast<uint16_t>(entries.size() - named)}.Put(p);
+        p += TableHeader::kBytes;
         for (const auto &[id, target] : entries) {
-            PutUint32(p, id->isName ? (String(id->name) | kHighBit) : id->number);
-            PutUint32(p + 4, target);
-            p += kTableEntryBytes;
+            TableEntry{id->isName ? (String(id->name) | kHighBit) : id->number, target}.Put(p);
+            p += TableEntry::kBytes;
         }
     }
 
@@ -151,7 +188,75 @@ private:
     std::vector<unsigned char> strings_;
 };
 
-uint32_t TableSize(size_t entries) { return kTableHeaderBytes + kTableEntryBytes * static_cast<uint32_t>(entries); }
+uint32_t TableSize(size_t entries) { return TableHeader::kBytes + TableEntry::kBytes * static_cast<uint32_t>(entries); }
+
+// The groups of a sorted list, and the size of the tables that index them.
+struct DirectoryShape {
+    std::vector<Group> types;
+    std::vector<std::vector<Group>> names; // of each type
+    uint32_t tablesSize = 0;
+};
+
+DirectoryShape ShapeOf(const std::vector<Resource> &resources)
+{
+    DirectoryShape shape;
+    shape.types = GroupBy(resources, {0, resources.size()}, false);
+    shape.tablesSize = TableSize(shape.types.size());
+    for (const auto &type : shape.types) {
+        shape.names.push_back(GroupBy(resources, type, true));
+        shape.tablesSize += TableSize(shape.names.back().size());
+        for (const auto &name : shape.names.back())
+            shape.tablesSize += TableSize(name.count);
+    }
+    return shape;
+}
+
+// Breadth first: the root, the name tables of each type, the language tables of each name. The
+// data entries follow the tables, one for each resource in list order.
+void WriteTables(const std::vector<Resource> &resources, const DirectoryShape &shape, DirectoryWriter &writer)
+{
+    uint32_t dataEntries = shape.tablesSize;
+    uint32_t typeTable = TableSize(shape.types.size());
+    uint32_t nameTable = typeTable;
+    for (const auto &typeNames : shape.names)
+        nameTable += TableSize(typeNames.size());
+    std::vector<std::pair<const ResourceId *, uint32_t>> rootEntries;
+    for (size_t t = 0; t < shape.types.size(); t++) {
+        rootEntries.push_back({&resources[shape.types[t].first].type, typeTable | kHighBit});
+        std::vector<std::pair<const ResourceId *, uint32_t>> typeEntries;
+        for (const auto &name : shape.names[t]) {
+            typeEntries.push_back({&resources[name.first].name, nameTable | kHighBit});
+            std::vector<std::pair<const ResourceId *, uint32_t>> languageEntries;
+            for (size_t i = name.first; i < name.first + name.count; i++)
+                languageEntries.push_back(
+                    {&resources[i].language, dataEntries + DataEntry::kBytes * static_cast<uint32_t>(i)});
+            writer.Table(nameTable, languageEntries);
+            nameTable += TableSize(name.count);
+        }
+        writer.Table(typeTable, typeEntries);
+        typeTable += TableSize(shape.names[t].size());
+    }
+    writer.Table(0, rootEntries);
+}
+
+// Each resource's data after the directory, on an 8-byte boundary, and its data entry.
+void PlaceData(const std::vector<Resource> &resources, uint32_t dataEntries, uint32_t sectionRva,
+               ResourceSection &section)
+{
+    uint64_t end = section.directory.size();
+    for (size_t i = 0; i < resources.size(); i++) {
+        uint64_t offset = AlignUp(end, kDataAlignment);
+        uint64_t size = resources[i].data.Size();
+        end = offset + size;
+        if (sectionRva + end > UINT32_MAX)
+            throw PackError("the resources would take " + std::to_string(end) +
+                            " bytes, more than a 32-bit image can hold");
+        DataEntry{sectionRva + static_cast<uint32_t>(offset), static_cast<uint32_t>(size), resources[i].codePage}
+            .Put(section.directory.data() + dataEntries + DataEntry::kBytes * i);
+        section.dataOffsets.push_back(static_cast<uint32_t>(offset));
+    }
+    section.size = static_cast<uint32_t>(end);
+}
 
 } // namespace
 
@@ -234,6 +339,14 @@ const Resource *ResourceTree::Find(const ResourceId &type, const ResourceId &nam
     return nullptr;
 }
 
+const Resource *ResourceTree::FindAnyLanguage(const ResourceId &type, const ResourceId &name) const
+{
+    for (const auto &resource : resources_)
+        if (resource.type == type && resource.name == name)
+            return &resource;
+    return nullptr;
+}
+
 void ResourceTree::Set(Resource resource)
 {
     auto at = std::lower_bound(resources_.begin(), resources_.end(), resource, KeyLess);
@@ -258,61 +371,15 @@ void ResourceTree::Replace(Resource resource)
 
 ResourceSection ResourceTree::Layout(uint32_t sectionRva) const
 {
-    // Breadth first: the root, the name tables of each type, the language tables of each name;
-    // then the data entries, the name strings, and the data.
-    std::vector<Group> types = GroupBy(resources_, {0, resources_.size()}, false);
-    std::vector<std::vector<Group>> names;
-    uint32_t tablesSize = TableSize(types.size());
-    for (const auto &type : types) {
-        names.push_back(GroupBy(resources_, type, true));
-        tablesSize += TableSize(names.back().size());
-        for (const auto &name : names.back())
-            tablesSize += TableSize(name.count);
-    }
-    uint32_t dataEntries = tablesSize;
+    // The tables, the data entries, the name strings; then the data.
+    DirectoryShape shape = ShapeOf(resources_);
     ResourceSection section;
-    section.directory.resize(dataEntries + kDataEntryBytes * resources_.size());
+    section.directory.resize(shape.tablesSize + DataEntry::kBytes * resources_.size());
     DirectoryWriter writer(section.directory, static_cast<uint32_t>(section.directory.size()));
-
-    uint32_t typeTable = TableSize(types.size());
-    uint32_t nameTable = typeTable;
-    for (const auto &typeNames : names)
-        nameTable += TableSize(typeNames.size());
-    std::vector<std::pair<const ResourceId *, uint32_t>> rootEntries;
-    for (size_t t = 0; t < types.size(); t++) {
-        rootEntries.push_back({&resources_[types[t].first].type, typeTable | kHighBit});
-        std::vector<std::pair<const ResourceId *, uint32_t>> typeEntries;
-        for (const auto &name : names[t]) {
-            typeEntries.push_back({&resources_[name.first].name, nameTable | kHighBit});
-            std::vector<std::pair<const ResourceId *, uint32_t>> languageEntries;
-            for (size_t i = name.first; i < name.first + name.count; i++)
-                languageEntries.push_back(
-                    {&resources_[i].language, dataEntries + kDataEntryBytes * static_cast<uint32_t>(i)});
-            writer.Table(nameTable, languageEntries);
-            nameTable += TableSize(name.count);
-        }
-        writer.Table(typeTable, typeEntries);
-        typeTable += TableSize(names[t].size());
-    }
-    writer.Table(0, rootEntries);
-
+    WriteTables(resources_, shape, writer);
     section.directory.insert(section.directory.end(), writer.Strings().begin(), writer.Strings().end());
     section.directory.resize(AlignUp(section.directory.size(), kDataAlignment));
-    uint64_t end = section.directory.size();
-    for (size_t i = 0; i < resources_.size(); i++) {
-        uint64_t offset = AlignUp(end, kDataAlignment);
-        uint64_t size = resources_[i].data.Size();
-        end = offset + size;
-        if (sectionRva + end > UINT32_MAX)
-            throw PackError("the resources would take " + std::to_string(end) +
-                            " bytes, more than a 32-bit image can hold");
-        unsigned char *entry = section.directory.data() + dataEntries + kDataEntryBytes * i;
-        PutUint32(entry, sectionRva + static_cast<uint32_t>(offset));
-        PutUint32(entry + 4, static_cast<uint32_t>(size));
-        PutUint32(entry + 8, resources_[i].codePage);
-        section.dataOffsets.push_back(static_cast<uint32_t>(offset));
-    }
-    section.size = static_cast<uint32_t>(end);
+    PlaceData(resources_, shape.tablesSize, sectionRva, section);
     return section;
 }
 

@@ -56,6 +56,8 @@ public:
     // In directory order.
     const std::vector<Resource> &Resources() const { return resources_; }
     const Resource *Find(const ResourceId &type, const ResourceId &name, const ResourceId &language) const;
+    // The first of this type and name in directory order, whatever its language.
+    const Resource *FindAnyLanguage(const ResourceId &type, const ResourceId &name) const;
     // Adds resource, or replaces the one of the same type, name and language.
     void Set(Resource resource);
     // Removes the resource of this type and name in every language.

@@ -21,8 +21,10 @@ const char *FieldOf(TableError error)
     case kTableEntryTruncated: return "name and size";
     case kTableNameUnterminated:
     case kTableNameEmpty: return "name";
-    default: return "size";
+    case kTableDataTruncated: return "size";
+    case kTableOk: break; // not a failure: no field to name
     }
+    return "";
 }
 
 // Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <optional>
 
 #include "error.h"
+#include "byte_view.h"
 #include "little_endian.h"
+#include "numbers.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ const char *const kKeys[] = {"CompanyName",      "FileDescription", "FileVersion
 
 enum : uint32_t {
     kBlockHeaderBytes = 6, // wLength, wValueLength, wType
-    kFixedInfoBytes = 52,  // VS_FIXEDFILEINFO
     kFixedSignature = 0xfeef04bd,
     kFixedStructVersion = 0x00010000,
     kFileFlagsMask = 0x3f,        // every flag the format defines; none set
@@ -29,7 +29,55 @@ enum : uint32_t {
 
 const char16_t kStringTableKey[] = u"040904B0"; // US English, UTF-16: as the translation says
 
-size_t AlignUp4(size_t value) { return (value + 3) & ~size_t(3); }
+size_t AlignUp4(size_t value) { return AlignUp(value, 4); }
+
+// VS_FIXEDFILEINFO: the numbers of the resource, as the shell shows them.
+struct FixedFileInfo {
+    static constexpr size_t kBytes = 52;
+    uint32_t signature = kFixedSignature;
+    uint32_t structVersion = kFixedStructVersion;
+    uint32_t fileVersion[2] = {0, 0}; // most, least significant: 1.2.3.4 is 0x10002, 0x30004
+    uint32_t productVersion[2] = {0, 0};
+    uint32_t fileFlagsMask = kFileFlagsMask;
+    uint32_t fileFlags = 0;
+    uint32_t fileOs = kFileOsNtWindows32;
+    uint32_t fileType = kFileTypeApp;
+    uint32_t fileSubtype = 0;
+    uint32_t fileDate[2] = {0, 0};
+
+    static FixedFileInfo Get(const ByteView &bytes, size_t at)
+    {
+        ByteView record = bytes.Sub(at, kBytes);
+        FixedFileInfo info;
+        size_t offset = 0;
+        InOrder(info, [&](uint32_t &field) {
+            field = record.U32(offset);
+            offset += 4;
+        });
+        return info;
+    }
+
+    std::vector<unsigned char> Bytes() const
+    {
+        std::vector<unsigned char> bytes(kBytes);
+        unsigned char *p = bytes.data();
+        InOrder(*this, [&](const uint32_t &field) {
+            PutUint32(p, field);
+            p += 4;
+        });
+        return bytes;
+    }
+
+private:
+    // The fields in their order in the record, for Get and Bytes alike.
+    template <typename Info, typename Each> static void InOrder(Info &info, Each each)
+    {
+        for (auto *field : {&info.signature, &info.structVersion, &info.fileVersion[0], &info.fileVersion[1],
+                            &info.productVersion[0], &info.productVersion[1], &info.fileFlagsMask, &info.fileFlags,
+                            &info.fileOs, &info.fileType, &info.fileSubtype, &info.fileDate[0], &info.fileDate[1]})
+            each(*field);
+    }
+};
 
 std::optional<std::u16string> Utf16FromUtf8(const std::string &text)
 {
@@ -143,50 +191,44 @@ std::vector<unsigned char> Block(const std::u16string &key, uint16_t type, const
     return bytes;
 }
 
-std::vector<unsigned char> Uint32s(std::initializer_list<uint32_t> values)
-{
-    std::vector<unsigned char> bytes(4 * values.size());
-    unsigned char *p = bytes.data();
-    for (uint32_t value : values) {
-        PutUint32(p, value);
-        p += 4;
-    }
-    return bytes;
-}
-
-// A structure read back: where its value and children lie in the bytes.
+// A structure read back: its bytes, and where its value and children start in them.
 struct ReadBlock {
     std::u16string key;
+    ByteView bytes;
     size_t valueStart;
-    size_t end;
 };
 
-std::optional<ReadBlock> ReadBlockAt(const std::vector<unsigned char> &bytes, size_t at, size_t end)
+// at rounded up to a 32-bit boundary of the resource, within bytes, a part of it.
+size_t Aligned(const ByteView &bytes, size_t at) { return AlignUp4(bytes.Origin() + at) - bytes.Origin(); }
+
+// The structure at the start of bytes; none when its header, length or key do not fit.
+std::optional<ReadBlock> ReadBlockAt(const ByteView &bytes)
 {
-    if (at + kBlockHeaderBytes > end)
+    if (!bytes.Has(0, kBlockHeaderBytes))
         return std::nullopt;
-    size_t length = GetUint16(bytes.data() + at);
-    if (length < kBlockHeaderBytes || at + length > end)
+    size_t length = bytes.U16(0);
+    if (length < kBlockHeaderBytes || length > bytes.Size())
         return std::nullopt;
-    ReadBlock block{{}, 0, at + length};
-    for (size_t p = at + kBlockHeaderBytes;; p += 2) {
-        if (p + 2 > block.end)
+    ReadBlock block{{}, bytes.Sub(0, length), 0};
+    for (size_t p = kBlockHeaderBytes;; p += 2) {
+        if (!block.bytes.Has(p, 2))
             return std::nullopt;
-        char16_t unit = static_cast<char16_t>(GetUint16(bytes.data() + p));
+        char16_t unit = static_cast<char16_t>(block.bytes.U16(p));
         if (unit == 0) {
-            block.valueStart = std::min(AlignUp4(p + 2), block.end);
+            block.valueStart = std::min(Aligned(block.bytes, p + 2), length);
             return block;
         }
         block.key.push_back(unit);
     }
 }
 
-// The blocks that follow a container's key (a container has no value).
-std::vector<ReadBlock> Children(const std::vector<unsigned char> &bytes, const ReadBlock &parent, size_t from)
+// The blocks from offset from of a container's bytes to its end.
+std::vector<ReadBlock> Children(const ReadBlock &parent, size_t from)
 {
     std::vector<ReadBlock> children;
-    for (size_t at = from; at < parent.end; at = AlignUp4(children.back().end)) {
-        auto child = ReadBlockAt(bytes, at, parent.end);
+    const ByteView &bytes = parent.bytes;
+    for (size_t at = from; at < bytes.Size(); at = Aligned(bytes, at + children.back().bytes.Size())) {
+        auto child = ReadBlockAt(bytes.From(at));
         if (!child)
             break;
         children.push_back(*child);
@@ -194,30 +236,30 @@ std::vector<ReadBlock> Children(const std::vector<unsigned char> &bytes, const R
     return children;
 }
 
-std::string VersionText(const std::vector<unsigned char> &bytes, size_t at)
+std::string VersionText(const uint32_t version[2])
 {
-    uint32_t most = GetUint32(bytes.data() + at), least = GetUint32(bytes.data() + at + 4);
-    return std::to_string(most >> 16) + "." + std::to_string(most & 0xffff) + "." + std::to_string(least >> 16) +
-           "." + std::to_string(least & 0xffff);
+    return std::to_string(version[0] >> 16) + "." + std::to_string(version[0] & 0xffff) + "." +
+           std::to_string(version[1] >> 16) + "." + std::to_string(version[1] & 0xffff);
 }
 
-std::vector<std::string> Describe(const std::string &name, const std::vector<unsigned char> &bytes)
+std::vector<std::string> Describe(const std::string &name, const ByteView &bytes)
 {
-    auto root = ReadBlockAt(bytes, 0, bytes.size());
-    if (!root || root->key != u"VS_VERSION_INFO" || root->valueStart + kFixedInfoBytes > root->end ||
-        GetUint32(bytes.data() + root->valueStart) != kFixedSignature)
+    auto root = ReadBlockAt(bytes);
+    if (!root || root->key != u"VS_VERSION_INFO" || !root->bytes.Has(root->valueStart, FixedFileInfo::kBytes))
         return {"version info " + name + ": malformed"};
-    std::vector<std::string> lines{"version info " + name + ": file " +
-                                   VersionText(bytes, root->valueStart + 8) + ", product " +
-                                   VersionText(bytes, root->valueStart + 16)};
-    for (const auto &info : Children(bytes, *root, AlignUp4(root->valueStart + kFixedInfoBytes))) {
+    FixedFileInfo fixed = FixedFileInfo::Get(root->bytes, root->valueStart);
+    if (fixed.signature != kFixedSignature)
+        return {"version info " + name + ": malformed"};
+    std::vector<std::string> lines{"version info " + name + ": file " + VersionText(fixed.fileVersion) +
+                                   ", product " + VersionText(fixed.productVersion)};
+    for (const auto &info : Children(*root, Aligned(root->bytes, root->valueStart + FixedFileInfo::kBytes))) {
         if (info.key != u"StringFileInfo")
             continue;
-        for (const auto &table : Children(bytes, info, info.valueStart))
-            for (const auto &string : Children(bytes, table, table.valueStart)) {
+        for (const auto &table : Children(info, info.valueStart))
+            for (const auto &string : Children(table, table.valueStart)) {
                 std::u16string value;
-                for (size_t p = string.valueStart; p + 2 <= string.end && GetUint16(bytes.data() + p); p += 2)
-                    value.push_back(static_cast<char16_t>(GetUint16(bytes.data() + p)));
+                for (size_t p = string.valueStart; string.bytes.Has(p, 2) && string.bytes.U16(p); p += 2)
+                    value.push_back(static_cast<char16_t>(string.bytes.U16(p)));
                 lines.push_back("  " + Utf8FromUtf16(string.key) + ": " + Utf8FromUtf16(value));
             }
     }
@@ -276,9 +318,9 @@ void VersionInfo::AddFile(const std::filesystem::path &file)
 
 std::vector<unsigned char> VersionInfo::Bytes() const
 {
-    std::vector<unsigned char> fixed =
-        Uint32s({kFixedSignature, kFixedStructVersion, fileVersion_[0], fileVersion_[1], productVersion_[0],
-                 productVersion_[1], kFileFlagsMask, 0, kFileOsNtWindows32, kFileTypeApp, 0, 0, 0});
+    FixedFileInfo fixed;
+    std::copy_n(fileVersion_, 2, fixed.fileVersion);
+    std::copy_n(productVersion_, 2, fixed.productVersion);
     std::vector<std::vector<unsigned char>> strings;
     for (const auto &[key, value] : strings_) {
         std::vector<unsigned char> units;
@@ -286,8 +328,9 @@ std::vector<unsigned char> VersionInfo::Bytes() const
         strings.push_back(Block(std::u16string(key.begin(), key.end()), kTextBlock, units,
                                 static_cast<uint16_t>(value.size() + 1)));
     }
-    std::vector<unsigned char> translation = Uint32s({kCodePageUtf16 << 16 | kLanguageEnUs});
-    return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed, kFixedInfoBytes,
+    std::vector<unsigned char> translation(4);
+    PutUint32(translation.data(), kCodePageUtf16 << 16 | kLanguageEnUs);
+    return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
                  {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,
                         {Block(u"Translation", kBinaryBlock, translation, 4)})});
@@ -298,7 +341,9 @@ std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
     std::vector<std::string> lines;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
-            std::vector<std::string> described = Describe(resource.name.Text(), resource.data.Read());
+            std::vector<unsigned char> data = resource.data.Read();
+            std::vector<std::string> described =
+                Describe(resource.name.Text(), ByteView(data, "version info " + resource.name.Text()));
             lines.insert(lines.end(), described.begin(), described.end());
         }
     return lines;

@@ -76,6 +76,9 @@ const BadImage kBadImages[] = {
     {"PE32+", [](std::string &i) { PutUint16(At(i, OptionalHeader(i)), 0x20b); }, "a PE32+ (64-bit) image"},
     {"x86-64 machine", [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4), 0x8664); },
      "built for machine 0x8664, not i386"},
+    {"optional header shorter than PE32's",
+     [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4 + kCoffSizeOfOptionalHeader), 64); },
+     "optional header of 64 bytes is too short for a PE32 image (at least 96)"},
     {"optional header without directories",
      [](std::string &i) {
          // The section table moves up to follow the shorter header, as a linker would put it.
