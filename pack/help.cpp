@@ -14,12 +14,15 @@ const CommandHelp kTableHelp = {
     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
 
 const CommandHelp kPackHelp = {
-    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [BRANDING]... -o OUT.exe INPUT...",
+    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [BRANDING]... -o OUT.exe INPUT...",
     "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
     "resource FILE 132, replacing any table the stub holds, in any language. Inputs and\n"
     "--codepage as for table. The default stub is the one built or installed with\n"
     "launcher-pack. A signed stub is refused unless --strip-signature is given; sign OUT.exe\n"
     "afterwards.\n"
+    "setup.exe is checked as Windows will start it from the temporary folder: one that could\n"
+    "never start is refused; one that imports DLLs other programs could place there, is 64-bit\n"
+    "or cannot start for some users is warned about (--strict refuses it too).\n"
     "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
     "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
     "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
@@ -40,7 +43,7 @@ const CommandHelp kListHelp = {
     "shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN. A launcher\n"
     "with tables in more than one language is refused. For a launcher it then shows its\n"
     "branding: each icon with its images' sizes and depths, the version information and its\n"
-    "strings, and the manifest's size.\n",
+    "strings, and the manifest's size; then what pack would find in its setup.exe.\n",
     "  launcher-pack list my-setup.exe\n"};
 
 const CommandHelp kExtractHelp = {

@@ -1,5 +1,6 @@
 // launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
 // extracts the files of a launcher.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
@@ -19,6 +20,7 @@
 #include "output_file.h"
 #include "pe_image.h"
 #include "pe_writer.h"
+#include "preflight.h"
 #include "resource_tree.h"
 #include "table_reader.h"
 #include "table_writer.h"
@@ -161,31 +163,6 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-int RunPack(const std::vector<std::string> &args)
-{
-    Arguments parsed =
-        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
-                       {"--strip-signature"}, {"--version-info"});
-    std::string output = parsed.Required("-o");
-    std::vector<InputFile> inputs = CheckedInputs(parsed);
-    std::vector<InputFile> read = inputs;
-    Branding branding = ReadBranding(parsed, read);
-    CheckOutputIsNoInput(output, read);
-    auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
-    PeImage image(stub);
-    CheckLauncherImage(image);
-    if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
-        throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
-                          "to drop it, then sign the packed launcher");
-    ResourceTree resources(image);
-    // The only table, in every language: the launcher would find one left in another.
-    resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
-                       ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
-    ApplyBranding(resources, branding);
-    WriteImage(image, resources, output);
-    return 0;
-}
-
 // Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
 // beyond ASCII too.
 std::string Printable(std::string_view text, bool asciiOnly = false)
@@ -203,12 +180,97 @@ std::string Printable(std::string_view text, bool asciiOnly = false)
     return printable;
 }
 
+// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
+{
+    std::vector<std::string> lines, remedies;
+    for (const auto &finding : findings) {
+        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
+        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+            remedies.push_back(finding.remedy);
+    }
+    for (const auto &remedy : remedies)
+        lines.push_back("note: " + remedy);
+    return lines;
+}
+
+// Refuses a setup program the launcher could never start, or, when strict, one with any
+// finding; prints the warnings otherwise.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+{
+    std::vector<std::string> payload;
+    for (const auto &input : inputs)
+        payload.push_back(input.name);
+    // CheckInputs made sure there is one.
+    auto setup =
+        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
+                                                      ProgramManifest(resources));
+    for (const auto &finding : findings)
+        if (finding.refusal || strict)
+            throw PackError(
+                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+    for (const auto &line : FindingLines(findings))
+        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+}
+
+int RunPack(const std::vector<std::string> &args)
+{
+    Arguments parsed =
+        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+                       {"--strip-signature", "--strict"}, {"--version-info"});
+    std::string output = parsed.Required("-o");
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    std::vector<InputFile> read = inputs;
+    Branding branding = ReadBranding(parsed, read);
+    CheckOutputIsNoInput(output, read);
+    auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
+    PeImage image(stub);
+    CheckLauncherImage(image);
+    if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
+        throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
+                          "to drop it, then sign the packed launcher");
+    ResourceTree resources(image);
+    // The only table, in every language: the launcher would find one left in another.
+    resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                       ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
+    ApplyBranding(resources, branding);
+    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    WriteImage(image, resources, output);
+    return 0;
+}
+
 // An entry's name as the terminal may show it: the text it stands for in codePage, or its
 // bytes beyond ASCII escaped where it stands for none.
 std::string PrintableName(const char *name, CodePage codePage)
 {
     auto text = NameText(name, codePage);
     return text ? Printable(*text) : Printable(name, true);
+}
+
+// The findings for the setup program the launcher would start: the last entry of its name.
+void ListSetupFindings(const TableView &table)
+{
+    std::vector<std::string> payload;
+    const FileEntry *setup = nullptr;
+    for (const auto &entry : table.Entries()) {
+        payload.push_back(entry.name);
+        if (IsSetupName(entry.name))
+            setup = &entry;
+    }
+    if (!setup) {
+        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        return;
+    }
+    const ResourceTree *resources = table.Resources();
+    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
+                                                      resources ? ProgramManifest(*resources) : nullptr);
+    for (const auto &line : FindingLines(findings))
+        std::cout << Printable(line) << "\n";
+    if (findings.empty())
+        std::cout << Printable(setup->name)
+                  << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
+                     "the payload\n";
 }
 
 int RunList(const std::vector<std::string> &args)
@@ -227,6 +289,7 @@ int RunList(const std::vector<std::string> &args)
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
             std::cout << Printable(line) << "\n";
+    ListSetupFindings(table);
     return 0;
 }
 

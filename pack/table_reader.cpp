@@ -74,7 +74,7 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
 
 } // namespace
 
-TableView::TableView(const fs::path &file)
+TableView::TableView(const fs::path &file) : file_(file)
 {
     FileRange range = FindTable(file, resources_);
     if (range.size > UINT32_MAX)
@@ -116,6 +116,12 @@ TableView::TableView(const fs::path &file)
         entries_.push_back(entry);
         offset = entry.next;
     }
+}
+
+FileRange TableView::EntryRange(const FileEntry &entry) const
+{
+    uint64_t offset = map_.address ? entry.data - static_cast<const unsigned char *>(map_.address) : 0;
+    return {file_, offset, entry.size, false};
 }
 
 TableView::Mapping::~Mapping()

@@ -17,6 +17,8 @@ public:
     explicit TableView(const std::filesystem::path &file);
 
     const std::vector<FileEntry> &Entries() const { return entries_; }
+    // Where an entry's data lies in the file, for reading it in place.
+    FileRange EntryRange(const FileEntry &entry) const;
     // The resources of a launcher, read once with its table; null for a raw table.
     const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
 
@@ -30,6 +32,7 @@ private:
         ~Mapping();
     };
 
+    std::filesystem::path file_;
     Mapping map_; // first, so that it outlives the entries that point into it
     std::vector<FileEntry> entries_;
     std::optional<ResourceTree> resources_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_table.h"
+#include "known_dlls.h"
 #include "pack_tool.h"
 
 namespace {
@@ -46,6 +47,18 @@ TEST_P(Executable, ImportsOnlyNarrowFunctions)
     std::smatch wide;
     EXPECT_FALSE(std::regex_search(headers, wide, std::regex("\t\\s*[0-9]+\\s+\\w+W\n")))
         << wide.str();
+}
+
+// Started from the temporary folder, the launcher loads no DLL that another program could
+// have placed there.
+TEST_P(Executable, ImportsOnlyKnownDlls)
+{
+    std::string headers = Output({OBJDUMP, "-p", Built(GetParam())});
+    std::regex dllName("DLL Name: (\\S+)");
+    int dlls = 0;
+    for (std::sregex_iterator it(headers.begin(), headers.end(), dllName), end; it != end; ++it, dlls++)
+        EXPECT_TRUE(IsKnownDll((*it)[1].str())) << (*it)[1].str();
+    EXPECT_GE(dlls, 3);
 }
 
 TEST_P(Executable, CarriesTheIcon)

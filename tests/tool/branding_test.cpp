@@ -76,7 +76,8 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> lines;
         std::istringstream listing(run.out.substr(run.out.find(" bytes\n") + 7));
-        for (std::string line; std::getline(listing, line);)
+        // Up to what list finds in setup.exe.
+        for (std::string line; std::getline(listing, line) && line.rfind("setup.exe: ", 0) != 0;)
             lines.push_back(line);
         return lines;
     }

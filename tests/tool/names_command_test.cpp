@@ -28,7 +28,8 @@ protected:
     {
         fs::create_directories(dist_);
         fs::create_directories(out_);
-        WriteBytes(dist_ / "setup.exe", "MZ setup");
+        // A real Windows program: pack refuses a setup.exe that could never start.
+        fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
     }
 
     // Every resource as wrestool lists it: "'FILE'/132/1033".
@@ -114,7 +115,7 @@ TEST_F(Names, RefusesWhatTheLauncherWouldNotWriteAsGivenLeavingNoOutput)
         ScratchDir scratch;
         fs::path dist = scratch / "dist";
         fs::create_directories(dist);
-        WriteBytes(dist / "setup.exe", "MZ");
+        fs::copy_file(BuildFile("demo/setup.exe"), dist / "setup.exe");
         c.make(dist);
         for (const char *command : {"pack", "table"}) {
             std::vector<std::string> args{command, "-o", (out_ / "out.exe").string()};

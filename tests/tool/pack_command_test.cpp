@@ -86,7 +86,9 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         EXPECT_EQ(list.status, 0) << list.err;
         // A launcher's listing ends with its branding: here the stub's icon alone.
         std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\n" : "";
-        EXPECT_EQ(list.out, expected.str() + branding);
+        const std::string clean = "setup.exe: no warnings: a Windows program that imports only known DLLs, API "
+                                  "sets and files of the payload\n";
+        EXPECT_EQ(list.out, expected.str() + branding + clean);
 
         fs::path into = dir_ / ("from-" + file.filename().string());
         RunResult extract = RunPack({"extract", file.string(), "-C", into.string()});
@@ -181,7 +183,8 @@ struct Refusal {
 TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
 {
     std::string stub = ReadBytes(Stub());
-    Write("in/setup.exe", "MZ setup");
+    std::string setup = ReadBytes(BuildFile("demo/setup.exe"));
+    Write("in/setup.exe", setup);
     Write("in/readme.txt", "read me");
     Write("bad/a|b.txt", "");
     Write("bad/CON.txt", "");
@@ -192,7 +195,8 @@ TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
     Write("pe32plus.exe", Patched(stub, 0, 0x20b)); // the optional header's magic
     Write("high.exe", Patched(stub, kOptImageBase, 0x7ff00000));
     fs::resize_file(Write("huge/big.cab", ""), 1600ull << 20); // sparse
-    fs::resize_file(Write("mib/setup.exe", ""), 1 << 20);
+    Write("mib/setup.exe", setup);
+    fs::resize_file(Write("mib/data.bin", ""), 1 << 20);
 
     const Refusal refusals[] = {
         {"no setup.exe", {"@in/readme.txt"}, "no input is named setup.exe"},

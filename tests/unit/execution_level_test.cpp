@@ -1,0 +1,64 @@
+// The execution level of manifests as real ones are written, and the names that Windows
+// loads from its own folder whatever the case.
+#include <gtest/gtest.h>
+
+#include "execution_level.h"
+#include "known_dlls.h"
+
+namespace {
+
+ExecutionLevel LevelOf(const std::string &xml)
+{
+    return RequestedExecutionLevel(ByteView(reinterpret_cast<const unsigned char *>(xml.data()), xml.size(), "test"));
+}
+
+const char kAsm[] = "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>";
+
+TEST(ManifestLevel, ReadsManifestsAsWritten)
+{
+    const struct {
+        std::string xml;
+        ExecutionLevel level;
+    } cases[] = {
+        {std::string(kAsm) + "<trustInfo xmlns='urn:schemas-microsoft-com:asm.v3'><security><requestedPrivileges>"
+                             "<requestedExecutionLevel level='requireAdministrator' uiAccess='false'/>"
+                             "</requestedPrivileges></security></trustInfo></assembly>",
+         ExecutionLevel::kRequireAdministrator},
+        // A prefix, double quotes and a UTF-8 byte order mark.
+        {"\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?><asmv1:assembly "
+         "xmlns:asmv1=\"urn:schemas-microsoft-com:asm.v1\" xmlns:asmv3=\"urn:schemas-microsoft-com:asm.v3\">"
+         "<asmv3:trustInfo><asmv3:security><asmv3:requestedPrivileges><asmv3:requestedExecutionLevel "
+         "level=\"highestAvailable\"/></asmv3:requestedPrivileges></asmv3:security></asmv3:trustInfo>"
+         "</asmv1:assembly>",
+         ExecutionLevel::kHighestAvailable},
+        // The template's commented-out choices are no request.
+        {std::string(kAsm) + "<!-- <requestedExecutionLevel level=\"requireAdministrator\"/> -->"
+                             "<requestedExecutionLevel level='asInvoker'/></assembly>",
+         ExecutionLevel::kAsInvoker},
+        {std::string(kAsm) + "<!-- <requestedExecutionLevel level='requireAdministrator'/> --></assembly>",
+         ExecutionLevel::kUnstated},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LevelOf(c.xml), c.level) << c.xml;
+}
+
+TEST(ManifestLevel, RefusesWhatWindowsCannotRead)
+{
+    for (const std::string &xml : {std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'>",
+                                  std::string(kAsm) + "<requestedExecutionLevel level='admin'/></assembly>",
+                                  std::string(kAsm) + "<requestedExecutionLevel uiAccess='false'/></assembly>"})
+        EXPECT_THROW(LevelOf(xml), PackError) << xml;
+}
+
+TEST(KnownDlls, IgnoresCaseAndKnowsApiSets)
+{
+    for (const char *name : {"KERNEL32.dll", "kernel32.DLL", "ntdll.dll", "msvcrt.dll", "User32.dll"})
+        EXPECT_TRUE(IsKnownDll(name)) << name;
+    for (const char *name : {"version.dll", "winmm.dll", "kernel32", "kernel32.dll.", "dwmapi.dll"})
+        EXPECT_FALSE(IsKnownDll(name)) << name;
+    EXPECT_TRUE(IsApiSet("api-ms-win-core-synch-l1-2-0.dll"));
+    EXPECT_TRUE(IsApiSet("EXT-MS-win-ntuser-window-l1-1-0.dll"));
+    EXPECT_FALSE(IsApiSet("api-ms.dll"));
+}
+
+} // namespace
