@@ -1,123 +1,146 @@
 #!/bin/sh
 # Measures the launcher and launcher-pack under Wine against the machine's own floors, prints
-# the table and writes it to bench/results.md, into the README, and as the chart
+# the table and writes it, with how each figure is taken, to bench/results.md and the chart
 # bench/extraction.png. Usage: bench/run.sh   (BENCH_BUILD_DIR, BENCH_RUNS to override)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 "$root/scripts/ensure-packages.sh" $BUILD_PACKAGES wine wine32:i386 hyperfine time gnuplot-nox
 build=${BENCH_BUILD_DIR:-$root/build-bench}
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-15}
 latency_runs=20
 # Other work on the machine shows in every time below.
-load_average=$(cut -d " " -f 1-3 /proc/loadavg)
+load_before=$(cut -d " " -f 1-3 /proc/loadavg)
+
+fail() {
+    echo "bench/run.sh: $*" >&2
+    exit 1
+}
 
 echo "building in $build"
 cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target launcher launcher-pack bench_programs >/dev/null
 pack=$build/launcher-pack
 tick=$build/bench/bench_tick
-empty=$build/bench/empty.exe
 mapped_write=$build/bench/bench_mapped_write
 
-export WINEPREFIX="$build/bench/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# dash's "." passes no arguments: the prefix goes in as the positional parameter.
+set -- "$build/bench/wine-prefix"
+. "$root/scripts/wine-env.sh"
 work=$build/bench/work
 temp=$WINEPREFIX/drive_c/bench-temp
-rm -rf "$work"
-mkdir -p "$work"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "creating the Wine prefix $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-fi
-# One server for the whole run, so that no case pays for starting it.
-wineserver -w
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work" "$temp"' EXIT
+rm -rf "$work" "$temp"
+mkdir -p "$work" "$temp"
+trap 'wine_stop; rm -rf "$work" "$temp"' EXIT
 # The relay log holds only the calls that mark the moments measured.
 wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /f \
-    /d 'user32.LoadCursorA;KERNEL32.CreateProcessA;KERNEL32.ExitProcess' >/dev/null 2>&1
-for name in TEMP TMP; do
-    wine reg add 'HKCU\Environment' /v "$name" /t REG_SZ /d 'C:\bench-temp' /f >/dev/null 2>&1
-done
-mkdir -p "$temp"
+    /d 'KERNEL32.CreateProcessA;KERNEL32.ExitProcess' >/dev/null 2>&1 ||
+    fail "cannot limit the relay log in $WINEPREFIX"
+wine_set_temp 'C:\bench-temp' || fail "cannot set TEMP in $WINEPREFIX"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-maximum() { sort -n | tail -n 1; }
+# Of the numbers in FILE, one a line: the median, the minimum and the maximum.
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+minimum() { sort -n "$1" | head -n 1; }
+maximum() { sort -n "$1" | tail -n 1; }
+spread() { echo "$(minimum "$1")–$(maximum "$1")"; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+payload_kib() { du -k --apparent-size -c "$@" | tail -n 1 | cut -f 1; }
 
 # Milliseconds of Wine's clock at the first (or, with "last", the last) call of FUNCTION that
 # a program made from its own image, in a +timestamp,+relay log.
 relay_ms() {
-    grep -a -E "^ *[0-9]+\.[0-9]+:[0-9a-f]+:Call $2\(.*\) ret=00[4-9a-f][0-9a-f]{5}\$" "$1" |
+    moment=$(grep -a -E "^ *[0-9]+\.[0-9]+:[0-9a-f]+:Call $2\(.*\) ret=00[4-9a-f][0-9a-f]{5}\$" "$1" |
         if [ "${3:-first}" = last ]; then tail -n 1; else head -n 1; fi |
-        awk -F: '{ printf "%.0f\n", $1 * 1000 }'
+        awk -F: '{ printf "%.0f\n", $1 * 1000 }')
+    [ -n "$moment" ] || fail "no call of $2 in the relay log $1"
+    echo "$moment"
 }
 
-# Runs a program under Wine with a relay log, after emptying the temporary directory and
-# flushing earlier writes; prints the host's clock at its start, on Wine's time base.
-relay_run() {
+# Empties the temporary directory and flushes earlier writes, so that no run pays for another.
+fresh_temp() {
     rm -f "$temp"/*
     sync
-    started=$("$tick")
-    WINEDEBUG=+timestamp,+relay wine "$1" >/dev/null 2>"$2" || true
-    echo "$started"
 }
 
-# Medians of hyperfine runs, in milliseconds: one line per command.
-hyperfine_ms() {
+# Runs a launcher under Wine with a relay log; prints the host's clock at its start, on Wine's
+# time base. A launcher that did not start its setup.exe (exit status other than 1) ends the
+# benchmark.
+relay_run() {
+    started=$("$tick")
+    status=0
+    WINEDEBUG=+timestamp,+relay wine "$1" >/dev/null 2>"$2" || status=$?
+    [ "$status" -eq 1 ] || fail "$1 exited with status $status, not 1: its setup.exe did not run"
+    echo "${started%.*}"
+}
+
+# Timed runs, each printing its milliseconds.
+# launcher_ms EXE: from the launcher's start to its call of CreateProcessA.
+launcher_ms() {
+    started=$(relay_run "$1" "$work/relay.log")
+    created=$(relay_ms "$work/relay.log" KERNEL32.CreateProcessA)
+    echo $((created - started))
+}
+# cp_ms FILE...: cp of the files into the temporary directory, on the same clock.
+cp_ms() {
+    started=$("$tick")
+    cp "$@" "$temp/"
+    awk -v a="$("$tick")" -v b="$started" 'BEGIN { printf "%.1f\n", a - b }'
+}
+# mapped_write DIR FILE... times itself.
+
+# block OUT RUN...: runs of one kind, one after another. One untimed run first brings their
+# files into the page cache; then BENCH_RUNS runs, each after fresh_temp, append to OUT.
+block() {
     out=$1
     shift
-    hyperfine --style none --runs "$runs" --export-csv "$work/hyperfine.csv" "$@" >/dev/null
-    awk -F, 'NR > 1 { printf "%.1f\n", $4 * 1000 }' "$work/hyperfine.csv" >"$out"
+    i=-1
+    while [ "$i" -lt "$runs" ]; do
+        fresh_temp
+        took=$("$@")
+        [ "$i" -ge 0 ] && echo "$took" >>"$out"
+        i=$((i + 1))
+    done
 }
 
 echo "making the payloads"
-# demo: the build's launcher and its ten files. big: setup.exe and three files, 256 MiB.
+# demo: the build's demo files. big: setup.exe and three files of 256 MiB in all. floor:
+# setup.exe alone, the same launcher's start-up, cursor calls and start of its child.
 demo_files=$(find "$build/demo" -maxdepth 1 -type f | sort)
-mkdir "$work/big" "$work/gib"
-cp "$build/demo/setup.exe" "$work/big/" && cp "$build/demo/setup.exe" "$work/gib/"
+demo_beyond=$(find "$build/demo" -maxdepth 1 -type f ! -name setup.exe | sort)
+mkdir "$work/demo" "$work/big" "$work/gib" "$work/floor"
+cp $demo_files "$work/demo/"
+for dir in big gib floor; do cp "$build/demo/setup.exe" "$work/$dir/"; done
 head -c 1G /dev/urandom >"$work/gib/data.cab"
 third=$((256 * 1024 * 1024 / 3))
 for i in 1 2 3; do
     dd if="$work/gib/data.cab" of="$work/big/data$i.cab" bs=1M iflag=skip_bytes,count_bytes \
         skip=$((i * third)) count=$third status=none
 done
-"$pack" pack -o "$work/big.exe" "$work/big"
-payload_kib() { du -k --apparent-size -c "$@" | tail -n 1 | cut -f 1; }
+big_beyond=$(echo "$work"/big/data*.cab)
+for payload in demo big floor; do "$pack" pack -o "$work/$payload.exe" "$work/$payload"; done
 big_kib=$(payload_kib "$work"/big/*)
 
-echo "extraction: cp of the same files, the empty program and the launchers, $runs runs each"
-# Side by side in each round, so that the file system's slow moments fall on every case.
-ms_since() { awk -v a="$("$tick")" -v b="$1" 'BEGIN { printf "%.1f\n", a - b }'; }
-i=0
-while [ "$i" -lt "$runs" ]; do
-    started=$(relay_run "$empty" "$work/relay.log")
-    echo $(($(relay_ms "$work/relay.log" KERNEL32.ExitProcess) - ${started%.*})) >>"$work/empty.ms"
-    for case in demo big; do
-        exe=$work/big.exe files=$(echo "$work"/big/*)
-        [ "$case" = demo ] && exe=$build/launcher.exe files=$(echo $demo_files)
-        rm -f "$temp"/*
-        sync
-        started=$("$tick")
-        cp $files "$temp/"
-        ms_since "$started" >>"$work/cp-$case.ms"
-        rm -f "$temp"/*
-        sync
-        "$mapped_write" "$temp" $files >>"$work/mapped-$case.ms"
-        started=$(relay_run "$exe" "$work/relay.log")
-        echo $(($(relay_ms "$work/relay.log" KERNEL32.CreateProcessA) - ${started%.*})) >>"$work/$case.ms"
-    done
-    i=$((i + 1))
+echo "extraction: each payload's launcher, then the floor, then cp and native writes, $runs runs each"
+# Runs of one kind in a block: run after run of different kinds lets one's writeback land on
+# the next.
+for payload in demo big; do
+    files=$demo_beyond
+    [ "$payload" = big ] && files=$big_beyond
+    block "$work/$payload-launcher.ms" launcher_ms "$work/$payload.exe"
+    block "$work/$payload-floor.ms" launcher_ms "$work/floor.exe"
+    block "$work/$payload-cp.ms" cp_ms $files
+    block "$work/$payload-mapped.ms" "$mapped_write" "$temp" $files
 done
-cp_demo=$(median <"$work/cp-demo.ms")
-cp_big=$(median <"$work/cp-big.ms")
-mapped_big=$(median <"$work/mapped-big.ms")
-empty_ms=$(median <"$work/empty.ms")
-demo_ms=$(median <"$work/demo.ms")
-big_ms=$(median <"$work/big.ms")
-demo_ratio=$(ratio $((demo_ms - empty_ms)) "$cp_demo")
-big_ratio=$(ratio $((big_ms - empty_ms)) "$cp_big")
+demo_launcher=$(median "$work/demo-launcher.ms") demo_floor=$(median "$work/demo-floor.ms")
+demo_cp=$(median "$work/demo-cp.ms") demo_mapped=$(median "$work/demo-mapped.ms")
+big_launcher=$(median "$work/big-launcher.ms") big_floor=$(median "$work/big-floor.ms")
+big_cp=$(median "$work/big-cp.ms") big_mapped=$(median "$work/big-mapped.ms")
+demo_extraction=$(minus "$demo_launcher" "$demo_floor")
+big_extraction=$(minus "$big_launcher" "$big_floor")
+demo_ratio=$(ratio "$demo_extraction" "$demo_cp")
+big_ratio=$(ratio "$big_extraction" "$big_cp")
 
 echo "memory: peak resident size of the 256 MiB launcher, $runs runs"
 i=0
@@ -127,7 +150,7 @@ while [ "$i" -lt "$runs" ]; do
     cat "$work/time" >>"$work/rss.kib"
     i=$((i + 1))
 done
-rss_kib=$(median <"$work/rss.kib")
+rss_kib=$(median "$work/rss.kib")
 
 echo "idle: the launcher's CPU time while its child sleeps 10 s, 3 runs"
 mkdir "$work/idle"
@@ -150,8 +173,7 @@ for run in 1 2 3; do
     wait "$pid" || true
     awk -v a="$after" -v b="$before" 'BEGIN { printf "%.1f\n", (a - b) / 1e6 }' >>"$work/idle.ms"
 done
-idle_ms=$(median <"$work/idle.ms")
-idle_max=$(maximum <"$work/idle.ms")
+idle_max=$(maximum "$work/idle.ms")
 
 echo "latency: from the child's end to the launcher's, $latency_runs runs"
 # Children that sleep from 100 to 347 ms, so that they end at every point of a poll period.
@@ -162,29 +184,36 @@ while [ "$i" -lt "$latency_runs" ]; do
     cp "$build/demo/setup.exe" "$dir/"
     echo "sleep $((100 + 13 * i))" >"$dir/setup-options.txt"
     "$pack" pack -o "$dir.exe" "$dir"
+    fresh_temp
     relay_run "$dir.exe" "$work/relay.log" >/dev/null
     child_end=$(sed -n 's/^end-tick=\([0-9]*\).*/\1/p' "$temp/setup-record.txt")
-    echo $(($(relay_ms "$work/relay.log" KERNEL32.ExitProcess last) - child_end)) >>"$work/latency.ms"
+    ended=$(relay_ms "$work/relay.log" KERNEL32.ExitProcess last)
+    echo $((ended - child_end)) >>"$work/latency.ms"
     i=$((i + 1))
 done
-latency_ms=$(median <"$work/latency.ms")
-latency_max=$(maximum <"$work/latency.ms")
-latency_min=$(sort -n "$work/latency.ms" | head -n 1)
+latency_max=$(maximum "$work/latency.ms")
+latency_min=$(minimum "$work/latency.ms")
 
 echo "packing: launcher-pack pack of 1 GiB against cp, $runs runs each"
 rm -rf "$temp"
 mkdir "$work/copy"
-hyperfine_ms "$work/pack.ms" --prepare "rm -f '$work'/copy/* '$work/gib.exe'; sync" \
-    "cp '$work'/gib/* '$work/copy/'" "'$pack' pack -o '$work/gib.exe' '$work/gib'"
-cp_gib=$(sed -n 1p "$work/pack.ms")
-pack_gib=$(sed -n 2p "$work/pack.ms")
+# hyperfine runs all runs of one command, then all of the other: blocks, as above.
+hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$work/hyperfine.csv" \
+    --prepare "rm -f '$work'/copy/* '$work/gib.exe'; sync" \
+    "cp '$work'/gib/* '$work/copy/'" "'$pack' pack -o '$work/gib.exe' '$work/gib'" >/dev/null
+# Its median, minimum and maximum in milliseconds, one line per command.
+awk -F, 'NR > 1 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' \
+    "$work/hyperfine.csv" >"$work/pack.ms"
+read -r cp_gib cp_gib_min cp_gib_max pack_gib pack_gib_min pack_gib_max <<EOF
+$(echo $(cat "$work/pack.ms"))
+EOF
 i=0
 while [ "$i" -lt "$runs" ]; do
     /usr/bin/time -f %M -o "$work/time" "$pack" pack -o "$work/gib.exe" "$work/gib"
     cat "$work/time" >>"$work/pack.kib"
     i=$((i + 1))
 done
-pack_kib=$(median <"$work/pack.kib")
+pack_kib=$(median "$work/pack.kib")
 
 # The stub's bytes, section by section, as they lie in the file.
 stub=$build/launcher-stub.exe
@@ -206,34 +235,42 @@ own_code=$(i686-w64-mingw32-size "$build/win/start.o" "$build/win/launcher.o" "$
     awk 'NR > 1 { n += $1 } END { print n }')
 
 pass() { if awk "BEGIN { exit !($1) }"; then echo yes; else echo "**no**"; fi; }
+# Median and spread of the runs in FILE, in ms.
+runs_ms() { echo "$(median "$1") ms ($(spread "$1"))"; }
+demo_mib=$(mib "$(payload_kib $demo_beyond)")
 table=$work/table.md
 cat >"$table" <<EOF
-| figure | goal | measured | met |
+| figure | goal | measured: median (min–max) | met |
 |---|---|---|---|
 | stub size | ≤ 16384 bytes | $stub_bytes bytes | $(pass "$stub_bytes <= 16384") |
-| extraction, demo payload ($(echo $demo_files | wc -w) files, $(mib "$(payload_kib $demo_files)") MiB) | — | launcher $demo_ms ms, empty program $empty_ms ms, cp $cp_demo ms: ratio $demo_ratio | — |
-| extraction, 256 MiB payload (4 files) | ratio ≤ 1.5 | launcher $big_ms ms, empty program $empty_ms ms, cp $cp_big ms: ratio $big_ratio | $(pass "$big_ratio <= 1.5") |
-| the same files written natively from a mapping, as the launcher writes them | — | $mapped_big ms: ratio $(ratio "$mapped_big" "$cp_big") to cp; the launcher takes $(ratio $((big_ms - empty_ms)) "$mapped_big") times this | — |
+| extraction of the demo payload beyond setup.exe ($(echo $demo_beyond | wc -w) files, $demo_mib MiB) | — | launcher $(runs_ms "$work/demo-launcher.ms"), floor $(runs_ms "$work/demo-floor.ms"), cp $(runs_ms "$work/demo-cp.ms"): (launcher − floor) / cp = $demo_ratio | — |
+| extraction of 256 MiB (the 3 files beyond setup.exe) | (launcher − floor) / cp ≤ 1.5 | launcher $(runs_ms "$work/big-launcher.ms"), floor $(runs_ms "$work/big-floor.ms"), cp $(runs_ms "$work/big-cp.ms"): (launcher − floor) / cp = $big_ratio | $(pass "$big_ratio <= 1.5") |
+| the same 256 MiB written natively from a mapping, as the launcher writes them | — | $(runs_ms "$work/big-mapped.ms"): $(ratio "$big_mapped" "$big_cp") times cp; launcher − floor takes $(ratio "$big_extraction" "$big_mapped") times this | — |
 | peak resident size, 256 MiB payload | ≤ payload + 16 MiB = $(mib $((big_kib + 16384))) MiB | $(mib "$rss_kib") MiB | $(pass "$rss_kib <= $big_kib + 16384") |
-| CPU time while the child sleeps 10 s | < 50 ms | median $idle_ms ms, max $idle_max ms | $(pass "$idle_max < 50") |
-| child's end to launcher's end ($latency_runs runs) | 200–400 ms | median $latency_ms ms, min $latency_min ms, max $latency_max ms | $(pass "$latency_min >= 200 && $latency_max <= 400") |
-| pack 1 GiB | ratio ≤ 1.3 | pack $pack_gib ms, cp $cp_gib ms: ratio $(ratio "$pack_gib" "$cp_gib") | $(pass "$pack_gib <= 1.3 * $cp_gib") |
+| CPU time while the child sleeps 10 s (3 runs) | < 50 ms | $(runs_ms "$work/idle.ms") | $(pass "$idle_max < 50") |
+| child's end to launcher's end ($latency_runs runs) | 200–400 ms | $(runs_ms "$work/latency.ms") | $(pass "$latency_min >= 200 && $latency_max <= 400") |
+| pack 1 GiB | pack / cp ≤ 1.3 | pack $pack_gib ms ($pack_gib_min–$pack_gib_max), cp $cp_gib ms ($cp_gib_min–$cp_gib_max): pack / cp = $(ratio "$pack_gib" "$cp_gib") | $(pass "$pack_gib <= 1.3 * $cp_gib") |
 | pack 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$pack_kib") MiB | $(pass "$pack_kib <= 65536") |
 EOF
 
+runs_of() { echo $(cat "$1"); }
 cat >"$root/bench/results.md" <<EOF
 # Benchmark results
 
-Made by \`bench/run.sh\` on $(nproc) CPUs (load average $load_average at the start),
-$(wine --version), $(uname -sr); medians of $runs runs unless said otherwise.
+Made by \`bench/run.sh\` on $(nproc) CPUs (load average $load_before at the start,
+$(cut -d " " -f 1-3 /proc/loadavg) at the end), $(wine --version), $(uname -sr); $runs runs of
+each kind unless said otherwise. The machine may be shared: compare the figures of one run
+with each other, not with another run's.
 
 $(cat "$table")
 
 ![extraction](extraction.png)
 
-Single runs, in ms, round by round: 256 MiB launcher $(echo $(cat "$work/big.ms")), its cp
-$(echo $(cat "$work/cp-big.ms")), native writes from a mapping $(echo $(cat "$work/mapped-big.ms")); demo launcher $(echo $(cat "$work/demo.ms")), its cp
-$(echo $(cat "$work/cp-demo.ms")); empty program $(echo $(cat "$work/empty.ms")).
+Single runs, in ms, in the order they ran: demo launcher $(runs_of "$work/demo-launcher.ms");
+floor $(runs_of "$work/demo-floor.ms"); cp $(runs_of "$work/demo-cp.ms"); native
+$(runs_of "$work/demo-mapped.ms"). 256 MiB launcher $(runs_of "$work/big-launcher.ms"); floor
+$(runs_of "$work/big-floor.ms"); cp $(runs_of "$work/big-cp.ms"); native
+$(runs_of "$work/big-mapped.ms").
 
 **Stub**: $sections. Its objects (entry point, launcher, table reader) hold $own_code bytes of
 code and data; it links no C runtime start-up, and imports its file calls from msvcrt.dll.
@@ -241,49 +278,50 @@ Every section takes whole 512-byte blocks of the file.
 
 **How the times are taken.** Wine's clock (GetTickCount, and the \`+timestamp\` of its debug
 log) is the host's raw monotonic clock, so a host program (\`bench/tick.cpp\`) notes it just
-before \`wine\` starts and the relay log (limited to three functions) gives the moments inside.
-*Launcher*: from its start to its call of \`CreateProcessA\`. *Empty program*
-(\`bench/empty.cpp\`, built like the launcher): from its start to the runtime's call of
-\`ExitProcess\`, the start-up every program pays. The extraction ratio is (launcher − empty program) /
-cp, where cp copies the same files into the same directory, timed by the same clock in the
-same round. cp copies in the kernel (\`copy_file_range\`); a program that writes from memory
-cannot, so \`bench/mapped_write.cpp\` writes the same files natively the launcher's way (each
-mapped, then handed to one \`fwrite\`): the floor for the launcher's method, without Wine.
-Before each run the directory is
-emptied and \`sync\` flushes earlier writes; one wineserver serves the whole run. *Memory*: the
-peak resident size from \`/usr/bin/time\`. *Idle*: the CPU time of the launcher's threads
-(\`/proc/PID/task/*/schedstat\`) between the child's record of its start and of its end.
-*Latency*: the child's \`end-tick\` against the launcher's call of \`ExitProcess\`, with children that
-sleep 100 to 347 ms. *Packing*: hyperfine, \`launcher-pack pack\` against cp of the same two
-files, peak size from \`/usr/bin/time\`.
+before \`wine\` starts and the relay log (limited to two functions) gives the moments inside.
+
+- *Extraction*: a launcher's time from its start to its call of \`CreateProcessA\`, less the
+  same time of the *floor*: the same launcher holding only the demo \`setup.exe\`. Both pay the
+  same Wine start-up, cursor calls and \`setup.exe\`, so the difference is the writing of the
+  files beyond it; cp copies those same files into the same directory, timed by the same
+  clock. The ratio is (median launcher − median floor) / median cp. Runs of one kind run in
+  a block (a payload's launcher, then the floor, then cp, then the native writes), each block
+  after one untimed run; before every run the directory is emptied and \`sync\` flushes
+  earlier writes. A launcher that does not start its \`setup.exe\` stops the benchmark.
+- *Native writes*: cp copies in the kernel (\`copy_file_range\`); a program that writes from
+  memory cannot, so \`bench/mapped_write.cpp\` writes the same files natively the launcher's
+  way (each mapped, then handed to one \`fwrite\`): the floor of the launcher's method,
+  without Wine.
+- *Memory*: the peak resident size from \`/usr/bin/time\`.
+- *Idle*: the CPU time of the launcher's threads (\`/proc/PID/task/*/schedstat\`) between the
+  child's record of its start and of its end.
+- *Latency*: the child's \`end-tick\` against the launcher's last call of \`ExitProcess\`, with
+  children that sleep 100 to 347 ms, so that they end at every point of a poll period.
+- *Packing*: hyperfine (one untimed run, then all runs of cp; the same for \`launcher-pack
+  pack\`; \`sync\` before each), of the same two files; peak size from \`/usr/bin/time\`.
+
+One wineserver serves the whole run, so that no run pays for starting it.
 EOF
 
-# The chart: each payload's extraction time beside its cp floor.
+# The chart: each payload's extraction time beside cp of the same files.
 gnuplot <<EOF
 set terminal png size 640,360
 set output "$root/bench/extraction.png"
-set title "Extraction under Wine: launcher - empty program, against cp"
+set title "Extraction under Wine: launcher - floor, against cp (medians)"
 set style data histograms
 set style fill solid border -1
 set ylabel "ms"
 set yrange [0:*]
 set key top left reverse Left
 \$d << END
-"demo (1.8 MB)" $cp_demo $(median <"$work/mapped-demo.ms") $((demo_ms - empty_ms))
-"256 MiB" $cp_big $mapped_big $((big_ms - empty_ms))
+"demo ($demo_mib MiB)" $demo_cp $demo_mapped $demo_extraction
+"256 MiB" $big_cp $big_mapped $big_extraction
 END
 plot \$d using 2:xtic(1) title "cp", '' using 3 title "native writes from a mapping", \\
-    '' using 4 title "launcher - empty program"
+    '' using 4 title "launcher - floor"
 EOF
-
-# The README shows the latest table between its markers.
-awk -v table="$table" '
-    /<!-- bench:end -->/ { skip = 0 }
-    !skip { print }
-    /<!-- bench:begin -->/ { while ((getline line < table) > 0) print line; skip = 1 }
-' "$root/README.md" >"$work/README.md" && cat "$work/README.md" >"$root/README.md"
 
 echo
 cat "$table"
 echo
-echo "written: bench/results.md, bench/extraction.png, README.md"
+echo "written: bench/results.md, bench/extraction.png"
