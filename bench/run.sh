@@ -24,8 +24,7 @@ pack=$build/launcher-pack
 tick=$build/bench/bench_tick
 mapped_write=$build/bench/bench_mapped_write
 
-# dash's "." passes no arguments: the prefix goes in as the positional parameter.
-set -- "$build/bench/wine-prefix"
+WINEPREFIX=$build/bench/wine-prefix
 . "$root/scripts/wine-env.sh"
 work=$build/bench/work
 temp=$WINEPREFIX/drive_c/bench-temp
