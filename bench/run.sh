@@ -5,7 +5,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
-"$root/scripts/ensure-packages.sh" $BUILD_PACKAGES wine wine32:i386 hyperfine time gnuplot-nox
+"$root/scripts/ensure-packages.sh" $BENCH_PACKAGES
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-15}
 latency_runs=20
