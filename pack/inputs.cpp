@@ -18,7 +18,7 @@ InputFile Describe(const fs::path &path)
     auto size = fs::file_size(path, ec);
     if (ec)
         throw FileError(path.string(), ec.message());
-    return {path, path.filename().string(), size};
+    return {path, path.filename().u8string(), size};
 }
 
 std::string AsciiLower(std::string_view text)
@@ -47,20 +47,21 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args)
     std::vector<InputFile> inputs;
     for (const auto &arg : args) {
         std::error_code ec;
-        fs::file_status status = fs::status(arg, ec);
+        fs::path path = fs::u8path(arg);
+        fs::file_status status = fs::status(path, ec);
         if (ec)
             throw FileError(arg, ec.message());
         if (fs::is_regular_file(status)) {
-            inputs.push_back(Describe(arg));
+            inputs.push_back(Describe(path));
         } else if (fs::is_directory(status)) {
             std::vector<fs::path> files;
-            for (const auto &item : fs::directory_iterator(arg, ec))
+            for (const auto &item : fs::directory_iterator(path, ec))
                 if (item.is_regular_file())
                     files.push_back(item.path());
             if (ec)
                 throw FileError(arg, ec.message());
             std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
-                return a.filename().string() < b.filename().string();
+                return a.filename().u8string() < b.filename().u8string();
             });
             for (const auto &file : files)
                 inputs.push_back(Describe(file));

@@ -16,6 +16,7 @@
 #include "output_file.h"
 #include "pe_image.h"
 #include "pe_writer.h"
+#include "platform/platform.h"
 #include "resource_tree.h"
 #include "table_reader.h"
 #include "table_writer.h"
@@ -98,25 +99,23 @@ int RunTable(const std::vector<std::string> &args)
     Arguments parsed = ParseArguments(args, {"-o"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
-    CheckOutputIsNoInput(output, inputs);
-    OutputFile out(output);
+    CheckOutputIsNoInput(fs::u8path(output), inputs);
+    OutputFile out(fs::u8path(output));
     WriteTable(out, inputs);
     out.Commit();
     return 0;
 }
 
-fs::path OwnDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
 // The stub built beside this tool, or installed with it.
 fs::path DefaultStub()
 {
-    fs::path dir = OwnDirectory();
+    fs::path dir = platform::OwnPath().parent_path();
     fs::path built = dir / "launcher-stub.exe";
     fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + built.string() + " or " + installed.string() + "; give --stub STUB");
+    throw PackError("no stub found at " + built.u8string() + " or " + installed.u8string() + "; give --stub STUB");
 }
 
 // The branding options, read and checked; their files are added to inputs, which OUT must not be.
@@ -127,19 +126,19 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
         auto found = parsed.values.find(name);
         if (found == parsed.values.end())
             return nullptr;
-        inputs.push_back({found->second, "", 0});
+        inputs.push_back({fs::u8path(found->second), "", 0});
         return &found->second;
     };
     if (auto icon = option("--icon"))
-        branding.icon.emplace(*icon);
+        branding.icon.emplace(fs::u8path(*icon));
     if (auto file = option("--version-info-file"))
-        branding.version.AddFile(*file);
+        branding.version.AddFile(fs::u8path(*file));
     auto assignments = parsed.repeated.find("--version-info");
     if (assignments != parsed.repeated.end())
         for (const auto &assignment : assignments->second)
             branding.version.Add(assignment, "--version-info " + assignment);
     if (auto manifest = option("--manifest"))
-        branding.manifest = ManifestResource(*manifest);
+        branding.manifest = ManifestResource(fs::u8path(*manifest));
     return branding;
 }
 
@@ -151,8 +150,8 @@ int RunPack(const std::vector<std::string> &args)
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
     Branding branding = ReadBranding(parsed, read);
-    CheckOutputIsNoInput(output, read);
-    auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
+    CheckOutputIsNoInput(fs::u8path(output), read);
+    auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
     PeImage image(stub);
     if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
@@ -161,7 +160,7 @@ int RunPack(const std::vector<std::string> &args)
     resources.Set({ResourceId::Name("FILE"), ResourceId::Number(132), ResourceId::Number(1033), 0,
                    TableContents(inputs)});
     ApplyBranding(resources, branding);
-    WriteImage(image, resources, output);
+    WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
 
@@ -183,8 +182,7 @@ std::string Printable(const char *name)
 
 int RunList(const std::vector<std::string> &args)
 {
-    std::string file = OneOperand(ParseArguments(args, {}));
-    TableView table(file);
+    TableView table(fs::u8path(OneOperand(ParseArguments(args, {}))));
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
         std::cout << std::setw(10) << entry.size << "  " << Printable(entry.name) << "\n";
@@ -201,8 +199,8 @@ int RunList(const std::vector<std::string> &args)
 int RunExtract(const std::vector<std::string> &args)
 {
     Arguments parsed = ParseArguments(args, {"-C"});
-    fs::path dir = parsed.Required("-C");
-    std::string file = OneOperand(parsed);
+    fs::path dir = fs::u8path(parsed.Required("-C"));
+    fs::path file = fs::u8path(OneOperand(parsed));
     TableView table(file);
     for (size_t i = 0; i < table.Entries().size(); i++)
         if (auto problem = NameProblem(table.Entries()[i].name))
@@ -211,10 +209,10 @@ int RunExtract(const std::vector<std::string> &args)
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        throw FileError(dir.string(), "cannot create: " + ec.message());
+        throw FileError(dir, "cannot create: " + ec.message());
     // In table order, each replacing any file of its name, as the launcher writes them.
     for (const auto &entry : table.Entries()) {
-        OutputFile out(dir / entry.name);
+        OutputFile out(dir / fs::u8path(entry.name));
         out.Write(entry.data, entry.size);
         out.Commit();
     }
@@ -342,7 +340,8 @@ bool WantsHelp(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = platform::Arguments(argc, argv);
+    platform::UseUtf8Console();
     if (args.empty()) {
         PrintUsage(std::cerr);
         return 2;
