@@ -1,12 +1,9 @@
 #include "pack_tool.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,46 +87,20 @@ uint32_t ComputedChecksum(std::string image)
 
 ScratchDir::ScratchDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "pack-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
+        fs::path path = fs::temp_directory_path() / ("pack-test-" + std::to_string(random()));
+        if (fs::create_directory(path))
+            path_ = path;
+    }
+    if (path_.empty())
         throw std::runtime_error("cannot make a scratch directory");
-    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-}
-
-RunResult RunProgram(const std::vector<std::string> &argv)
-{
-    // Output goes to files, never to pipes that a full buffer could block.
-    ScratchDir dir;
-    fs::path out = dir / "stdout", err = dir / "stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        std::vector<char *> args;
-        for (const auto &arg : argv)
-            args.push_back(const_cast<char *>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-}
-
-RunResult RunPack(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv{BuildFile("launcher-pack").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv);
 }
 
 } // namespace packtest
