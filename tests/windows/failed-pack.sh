@@ -7,13 +7,10 @@
 set -eu
 build=$1 work=$2
 shift 2
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
 
-rm -rf "$work"
 dir="$work/données"
-mkdir -p "$dir/dist"
-cd "$dir"
-cp "$build/demo/setup.exe" dist/setup.exe
+fresh_payload "$dir" "$build"
 printf 'previous launcher' >out.exe
 
 expect_failure() { # WHAT ARGS...: pack fails with status 1 and leaves out.exe alone

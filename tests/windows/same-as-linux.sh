@@ -7,14 +7,9 @@
 set -eu
 build=$1 linux=$2 work=$3
 shift 3
-windows() { "$@" "$build/launcher-pack.exe"; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
 
-rm -rf "$work"
-dir="$work/données/インストーラ"
-mkdir -p "$dir/dist"
-cd "$dir"
-cp "$build/demo/setup.exe" dist/setup.exe
+fresh_payload "$work/données/インストーラ" "$build"
 printf 'cabinet' >dist/données.cab
 printf '[setup]\n' >dist/セットアップ.ini
 printf 'wide' >dist/Ａ.txt      # U+FF21: after U+1F600 in UTF-16, before it in UTF-8

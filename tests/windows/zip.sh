@@ -7,7 +7,7 @@
 set -eu
 build=$1 work=$2 cpack=$3
 shift 3
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
