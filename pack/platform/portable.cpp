@@ -27,7 +27,7 @@ fs::path OwnPath()
         if (fs::is_regular_file(candidate, ec))
             return fs::canonical(candidate);
     }
-    throw PackError("cannot find the program " + name + " on PATH");
+    throw PackError("cannot find the program's own file (" + name + ") on PATH; give --stub STUB");
 }
 
 } // namespace platform

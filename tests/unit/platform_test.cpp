@@ -1,5 +1,6 @@
 // What the platform layer gives every host alike: paths in any script, the output moved
-// over an existing file, directory order by the names' UTF-8 bytes, the tool's own path.
+// over an existing file, directory order by the names' UTF-8 bytes. (The tool's own path is
+// tested by every pack that finds the stub beside the tool.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,13 +78,6 @@ TEST_F(Platform, DirectoriesAreInTheOrderOfTheNamesUtf8Bytes)
         EXPECT_EQ(ReadBytes(input.path), input.name);
     }
     EXPECT_EQ(collected, names);
-}
-
-TEST(OwnPath, IsThisProgram)
-{
-    fs::path own = platform::OwnPath();
-    EXPECT_TRUE(fs::is_regular_file(own)) << own.u8string();
-    EXPECT_EQ(own.stem().u8string().rfind("unit_tests", 0), 0u) << own.u8string();
 }
 
 } // namespace
