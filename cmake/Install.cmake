@@ -4,6 +4,12 @@
 # the prefix, so an installed tree still works after it is moved.
 include(CMakePackageConfigHelpers)
 
+# The Windows build ships a ZIP of its own.
+if(WIN32)
+  include(cmake/WindowsPackage.cmake)
+  return()
+endif()
+
 set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-launcher.example>"
     CACHE STRING "The maintainer named in the Debian package")
 

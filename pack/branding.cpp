@@ -21,7 +21,7 @@ Resource ManifestResource(const std::filesystem::path &xml)
 {
     std::vector<unsigned char> bytes = ReadWholeFile(xml);
     if (bytes.empty())
-        throw FileError(xml.string(), "the manifest is empty");
+        throw FileError(xml, "the manifest is empty");
     static const unsigned char kUtf8Bom[] = {0xef, 0xbb, 0xbf};
     auto first = bytes.begin();
     if (bytes.size() >= 3 && std::equal(kUtf8Bom, kUtf8Bom + 3, first))
@@ -29,7 +29,7 @@ Resource ManifestResource(const std::filesystem::path &xml)
     first = std::find_if_not(first, bytes.end(), IsXmlSpace);
     auto last = std::find_if_not(bytes.rbegin(), bytes.rend(), IsXmlSpace);
     if (first == bytes.end() || *first != '<' || *last != '>')
-        throw FileError(xml.string(), "not an XML manifest: it must start with '<' and end with '>'");
+        throw FileError(xml, "not an XML manifest: it must start with '<' and end with '>'");
     return {ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
             ResourceId::Number(kLanguageEnUs), 0, {{std::move(bytes)}}};
 }

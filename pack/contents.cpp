@@ -51,12 +51,12 @@ std::vector<unsigned char> Contents::Read() const
         const auto &range = std::get<FileRange>(piece);
         std::ifstream in(range.path, std::ios::binary);
         if (!in)
-            throw FileError(range.path.string(), std::string("cannot open: ") + std::strerror(errno));
+            throw FileError(range.path, std::string("cannot open: ") + std::strerror(errno));
         size_t at = bytes.size();
         bytes.resize(at + range.size);
         if (!in.seekg(static_cast<std::streamoff>(range.offset)) ||
             !in.read(reinterpret_cast<char *>(bytes.data() + at), static_cast<std::streamsize>(range.size)))
-            throw FileError(range.path.string(), "cannot read " + std::to_string(range.size) + " bytes at offset " +
+            throw FileError(range.path, "cannot read " + std::to_string(range.size) + " bytes at offset " +
                                                      std::to_string(range.offset));
     }
     return bytes;
@@ -66,9 +66,9 @@ std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path)
 {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
-        throw FileError(path.string(), "is a directory");
+        throw FileError(path, "is a directory");
     uint64_t size = std::filesystem::file_size(path, ec);
     if (ec)
-        throw FileError(path.string(), "cannot read: " + ec.message());
+        throw FileError(path, "cannot read: " + ec.message());
     return Contents{{FileRange{path, 0, size, true}}}.Read();
 }

@@ -2,6 +2,7 @@
 #ifndef PACK_ERROR_H
 #define PACK_ERROR_H
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,12 @@ struct PackError : std::runtime_error {
 inline PackError FileError(const std::string &file, const std::string &what)
 {
     return PackError(file + ": " + what);
+}
+
+// The same for a path, shown in UTF-8 on every host.
+inline PackError FileError(const std::filesystem::path &file, const std::string &what)
+{
+    return FileError(file.u8string(), what);
 }
 
 #endif

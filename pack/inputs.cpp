@@ -20,7 +20,7 @@ std::string EncodeName(const fs::path &path, const std::string &name, CodePage c
         return name; // NameProblem refuses what is not ASCII, saying why
     auto bytes = ToCodePage(name, *codePage);
     if (!bytes)
-        throw FileError(path.string(), "the name is no UTF-8 text that code page " + std::to_string(*codePage) +
+        throw FileError(path, "the name is no UTF-8 text that code page " + std::to_string(*codePage) +
                                            " holds exactly, and the launcher would write another name");
     return *bytes;
 }
@@ -30,7 +30,7 @@ InputFile Describe(const fs::path &path, CodePage codePage)
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec)
-        throw FileError(path.string(), ec.message());
+        throw FileError(path, ec.message());
     return {path, EncodeName(path, path.filename().u8string(), codePage), size};
 }
 
@@ -90,13 +90,14 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
     std::vector<InputFile> inputs;
     for (const auto &arg : args) {
         std::error_code ec;
-        fs::file_status status = fs::status(arg, ec);
+        fs::path path = fs::u8path(arg);
+        fs::file_status status = fs::status(path, ec);
         if (ec)
             throw FileError(arg, ec.message());
         if (fs::is_regular_file(status)) {
-            inputs.push_back(Describe(arg, codePage));
+            inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {
-            std::vector<fs::directory_entry> items(fs::directory_iterator(arg, ec), fs::directory_iterator());
+            std::vector<fs::directory_entry> items(fs::directory_iterator(path, ec), fs::directory_iterator());
             if (ec)
                 throw FileError(arg, ec.message());
             std::sort(items.begin(), items.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
@@ -104,7 +105,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
             });
             for (const auto &item : items) {
                 if (auto problem = ItemProblem(item))
-                    throw FileError(item.path().string(), *problem);
+                    throw FileError(item.path(), *problem);
                 inputs.push_back(Describe(item.path(), codePage));
             }
         } else {
@@ -166,15 +167,15 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
     bool hasSetup = false;
     for (const auto &input : inputs) {
         if (auto problem = NameProblem(input.name, codePage))
-            throw FileError(input.path.string(), *problem);
+            throw FileError(input.path, *problem);
         if (input.size > UINT32_MAX)
-            throw FileError(input.path.string(), "the file is " + std::to_string(input.size) +
+            throw FileError(input.path, "the file is " + std::to_string(input.size) +
                                                      " bytes; an entry holds at most 4 GiB - 1");
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
         if (!added)
-            throw FileError(input.path.string(),
-                            "the name is the same on Windows as that of " + it->second->path.string());
+            throw FileError(input.path.u8string(),
+                            "the name is the same on Windows as that of " + it->second->path.u8string());
         hasSetup = hasSetup || key == "SETUP.EXE";
     }
     if (inputs.empty())
@@ -192,7 +193,7 @@ void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &
     for (const auto &input : inputs) {
         std::error_code notThere; // an output that does not exist yet is no input
         if (fs::equivalent(output, input.path, notThere))
-            throw FileError(output.string(), "is also an input (" + input.path.string() +
+            throw FileError(output, "is also an input (" + input.path.u8string() +
                                                  "); writing it would replace that file");
     }
 }

@@ -21,6 +21,7 @@
 #include "pe_image.h"
 #include "pe_writer.h"
 #include "preflight.h"
+#include "platform/platform.h"
 #include "resource_tree.h"
 #include "table_reader.h"
 #include "table_writer.h"
@@ -118,25 +119,23 @@ int RunTable(const std::vector<std::string> &args)
     Arguments parsed = ParseArguments(args, {"-o", "--codepage"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
-    CheckOutputIsNoInput(output, inputs);
-    OutputFile out(output);
+    CheckOutputIsNoInput(fs::u8path(output), inputs);
+    OutputFile out(fs::u8path(output));
     WriteTable(out, inputs);
     out.Commit();
     return 0;
 }
 
-fs::path OwnDirectory() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
 // The stub built beside this tool, or installed with it.
 fs::path DefaultStub()
 {
-    fs::path dir = OwnDirectory();
+    fs::path dir = platform::OwnPath().parent_path();
     fs::path built = dir / "launcher-stub.exe";
     fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + built.string() + " or " + installed.string() + "; give --stub STUB");
+    throw PackError("no stub found at " + built.u8string() + " or " + installed.u8string() + "; give --stub STUB");
 }
 
 // The branding options, read and checked; their files are added to inputs, which OUT must not be.
@@ -147,19 +146,19 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
         auto found = parsed.values.find(name);
         if (found == parsed.values.end())
             return nullptr;
-        inputs.push_back({found->second, "", 0});
+        inputs.push_back({fs::u8path(found->second), "", 0});
         return &found->second;
     };
     if (auto icon = option("--icon"))
-        branding.icon.emplace(*icon);
+        branding.icon.emplace(fs::u8path(*icon));
     if (auto file = option("--version-info-file"))
-        branding.version.AddFile(*file);
+        branding.version.AddFile(fs::u8path(*file));
     auto assignments = parsed.repeated.find("--version-info");
     if (assignments != parsed.repeated.end())
         for (const auto &assignment : assignments->second)
             branding.version.Add(assignment, "--version-info " + assignment);
     if (auto manifest = option("--manifest"))
-        branding.manifest = ManifestResource(*manifest);
+        branding.manifest = ManifestResource(fs::u8path(*manifest));
     return branding;
 }
 
@@ -223,8 +222,8 @@ int RunPack(const std::vector<std::string> &args)
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
     Branding branding = ReadBranding(parsed, read);
-    CheckOutputIsNoInput(output, read);
-    auto stub = parsed.values.count("--stub") ? fs::path(parsed.values.at("--stub")) : DefaultStub();
+    CheckOutputIsNoInput(fs::u8path(output), read);
+    auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
     PeImage image(stub);
     CheckLauncherImage(image);
     if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
@@ -236,7 +235,7 @@ int RunPack(const std::vector<std::string> &args)
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
     CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
-    WriteImage(image, resources, output);
+    WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
 
@@ -278,7 +277,7 @@ int RunList(const std::vector<std::string> &args)
     Arguments parsed = ParseArguments(args, {"--codepage"});
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
-    TableView table(file);
+    TableView table(fs::u8path(file));
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
         std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
@@ -296,8 +295,8 @@ int RunList(const std::vector<std::string> &args)
 int RunExtract(const std::vector<std::string> &args)
 {
     Arguments parsed = ParseArguments(args, {"-C", "--codepage"});
-    fs::path dir = parsed.Required("-C");
-    std::string file = OneOperand(parsed);
+    fs::path dir = fs::u8path(parsed.Required("-C"));
+    fs::path file = fs::u8path(OneOperand(parsed));
     CodePage codePage = CodePageOption(parsed);
     TableView table(file);
     for (size_t i = 0; i < table.Entries().size(); i++) {
@@ -309,7 +308,7 @@ int RunExtract(const std::vector<std::string> &args)
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        throw FileError(dir.string(), "cannot create: " + ec.message());
+        throw FileError(dir, "cannot create: " + ec.message());
     // In table order, each replacing any file of its name, as the launcher writes them.
     for (const auto &entry : table.Entries()) {
         OutputFile out(dir / fs::u8path(*NameText(entry.name, codePage)));
@@ -338,7 +337,8 @@ bool WantsHelp(const std::vector<std::string> &args)
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = platform::Arguments(argc, argv);
+    platform::UseUtf8Console();
     if (args.empty()) {
         PrintUsage(std::cerr);
         return 2;

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "platform/platform.h"
 
 class OutputFile {
 public:
@@ -33,38 +36,15 @@ public:
     void Commit();
 
 private:
-    // Owns an open file descriptor.
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd = -1) : fd_(fd) {}
-        ~Descriptor() { Close(); }
-        Descriptor(const Descriptor &) = delete;
-        Descriptor &operator=(const Descriptor &) = delete;
-        int Get() const { return fd_; }
-        void Reset(int fd)
-        {
-            Close();
-            fd_ = fd;
-        }
-        // The result of close(2), which may report a failed write.
-        int Close();
-
-    private:
-        int fd_;
-    };
-
-    int OpenSource(const std::filesystem::path &source) const;
-    void Copy(int in, const std::filesystem::path &source, uint64_t offset, uint64_t size);
+    void Copy(const platform::File &in, uint64_t offset, uint64_t size);
     bool CanCopyInKernel(uint64_t offset) const;
-    uint64_t CopyInKernel(int in, uint64_t offset, uint64_t size);
     size_t AlignedRoom();
     void Flush();
-    void WriteAt(uint64_t offset, const void *data, size_t size);
 
     std::filesystem::path path_;
     std::filesystem::path temp_;
     Copying copying_;
-    Descriptor file_;
+    std::optional<platform::File> file_; // empty once committed
     std::vector<unsigned char> buffer_;
     size_t buffered_ = 0;
     uint64_t flushed_ = 0; // the bytes in the file before those in buffer_

@@ -24,7 +24,7 @@ FileRange PeImage::WholeFile(const fs::path &path)
     std::error_code ec;
     uint64_t size = fs::file_size(path, ec);
     if (ec)
-        throw FileError(path.string(), ec.message());
+        throw FileError(path, ec.message());
     return {path, 0, size, false};
 }
 
@@ -33,7 +33,7 @@ PeImage::PeImage(const fs::path &path) : PeImage(WholeFile(path), "") {}
 PeImage::PeImage(FileRange range, std::string name) : range_(std::move(range)), name_(std::move(name))
 {
     if (name_.empty())
-        name_ = range_.path.string();
+        name_ = range_.path.u8string();
     file_ = std::make_unique<std::ifstream>(range_.path, std::ios::binary);
     if (!*file_)
         throw FileError(name_, "cannot open");

@@ -39,7 +39,7 @@ public:
             uint32_t size = std::min(section.rawSize - (rva - section.virtualAddress), most);
             FileRange range = image_.RvaRange(rva, size);
             const auto &bytes = reads_.emplace_back(image_.Read(range));
-            return ByteView(bytes, image_.Path().string(), range.offset);
+            return ByteView(bytes, image_.Path().u8string(), range.offset);
         }
         throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
     }

@@ -1,15 +1,9 @@
 #include "table_reader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <string>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "error.h"
 #include "file_table.h"
 #include "pe_image.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -33,11 +27,7 @@ const char *FieldOf(TableError error)
 bool StartsWithMz(const fs::path &file)
 {
     char magic[2] = {};
-    FILE *in = std::fopen(file.string().c_str(), "rb");
-    if (!in)
-        throw FileError(file.string(), std::string("cannot open: ") + std::strerror(errno));
-    size_t got = std::fread(magic, 1, 2, in);
-    std::fclose(in);
+    size_t got = platform::File::OpenForReading(file).ReadAt(magic, 2, 0);
     return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
@@ -48,7 +38,7 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
         std::error_code ec;
         uint64_t size = fs::file_size(file, ec);
         if (ec)
-            throw FileError(file.string(), ec.message());
+            throw FileError(file, ec.message());
         return {file, 0, size, true};
     }
     PeImage image(file);
@@ -59,13 +49,13 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
     std::vector<const Resource *> tables =
         resources->FindAllLanguages(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID));
     if (tables.empty())
-        throw FileError(file.string(), "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
+        throw FileError(file, "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
                                            std::to_string(FILE_TABLE_ID) + ")");
     if (tables.size() > 1) {
         std::string languages;
         for (const Resource *table : tables)
             languages += (languages.empty() ? "" : tables.back() == table ? " and " : ", ") + table->language.Text();
-        throw FileError(file.string(), "holds a file table in each of the languages " + languages +
+        throw FileError(file, "holds a file table in each of the languages " + languages +
                                            "; which one the launcher writes depends on the machine's "
                                            "language (packing over it leaves one)");
     }
@@ -78,22 +68,14 @@ TableView::TableView(const fs::path &file) : file_(file)
 {
     FileRange range = FindTable(file, resources_);
     if (range.size > UINT32_MAX)
-        throw FileError(file.string(), "the table is " + std::to_string(range.size) +
+        throw FileError(file, "the table is " + std::to_string(range.size) +
                                            " bytes; the format holds at most 4 GiB - 1");
     const unsigned char *table = reinterpret_cast<const unsigned char *>("");
     if (range.size > 0) {
-        int fd = open(file.c_str(), O_RDONLY);
-        if (fd < 0)
-            throw FileError(file.string(), std::string("cannot open: ") + std::strerror(errno));
         size_t size = range.offset + range.size;
-        void *address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        int mapErrno = errno;
-        close(fd);
-        if (address == MAP_FAILED)
-            throw FileError(file.string(), std::string("cannot map: ") + std::strerror(mapErrno));
-        map_.address = address;
+        map_.address = platform::MapForReading(platform::File::OpenForReading(file), size);
         map_.size = size;
-        table = static_cast<const unsigned char *>(address) + range.offset;
+        table = map_.address + range.offset;
     }
 
     uint32_t size = static_cast<uint32_t>(range.size);
@@ -103,11 +85,11 @@ TableView::TableView(const fs::path &file) : file_(file)
                                 ? std::string("file table")
                                 : "file table entry " + std::to_string(check.entry + 1) + " of " +
                                       std::to_string(check.count) + " at offset " + std::to_string(check.offset);
-        throw FileError(file.string(), where + ", " + FieldOf(check.error) +
+        throw FileError(file, where + ", " + FieldOf(check.error) +
                                            " field: " + TableErrorText(check.error));
     }
     if (check.offset != size)
-        throw FileError(file.string(), "file table: " + std::to_string(size - check.offset) +
+        throw FileError(file, "file table: " + std::to_string(size - check.offset) +
                                            " bytes follow the last entry, which ends at offset " +
                                            std::to_string(check.offset));
     for (uint32_t offset = kTableHeaderSize; entries_.size() < size_t(check.count);) {
@@ -127,5 +109,5 @@ FileRange TableView::EntryRange(const FileEntry &entry) const
 TableView::Mapping::~Mapping()
 {
     if (address)
-        munmap(address, size);
+        platform::Unmap(address, size);
 }

@@ -24,7 +24,7 @@ public:
 
 private:
     struct Mapping {
-        void *address = nullptr;
+        const unsigned char *address = nullptr;
         size_t size = 0;
         Mapping() = default;
         Mapping(const Mapping &) = delete;

@@ -311,7 +311,7 @@ void VersionInfo::AddFile(const std::filesystem::path &file)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != '#')
-            Add(line, file.string() + ":" + std::to_string(number));
+            Add(line, file.u8string() + ":" + std::to_string(number));
         at = end + 1;
     }
 }

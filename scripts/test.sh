@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds everything and runs every test through CTest.
+# Builds everything and runs every test through CTest; then the Windows build and its
+# tests under Wine, when the 64-bit cross toolchain is installed (WINDOWS_PACKAGES).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -7,5 +8,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DBUILD_TESTING=ON
 cmake --build "$build" -j "$(nproc)"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    windows=${WINDOWS_BUILD_DIR:-$build-win}
+    cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DBUILD_TESTING=ON -DLAUNCHER_PACK_LINUX="$build/launcher-pack"
+    cmake --build "$windows" -j "$(nproc)"
+    (cd "$windows" && ctest --output-on-failure -j "$(nproc)")
+else
+    echo "no x86_64-w64-mingw32-g++-posix: the Windows build and its tests are left out" >&2
+fi

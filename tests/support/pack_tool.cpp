@@ -1,10 +1,9 @@
 #include "pack_tool.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,23 +89,20 @@ uint32_t ComputedChecksum(std::string image)
 
 ScratchDir::ScratchDir()
 {
-    std::string pattern = (fs::temp_directory_path() / "pack-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
+        fs::path path = fs::temp_directory_path() / ("pack-test-" + std::to_string(random()));
+        if (fs::create_directory(path))
+            path_ = path;
+    }
+    if (path_.empty())
         throw std::runtime_error("cannot make a scratch directory");
-    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir()
 {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
-}
-
-RunResult RunPack(const std::vector<std::string> &args)
-{
-    std::vector<std::string> argv{BuildFile("launcher-pack").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv);
 }
 
 } // namespace packtest

@@ -46,9 +46,6 @@ void WriteLauncher(const std::string &table, const fs::path &out);
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);
 
-// Runs the built launcher-pack with these arguments.
-RunResult RunPack(const std::vector<std::string> &args);
-
 } // namespace packtest
 
 #endif

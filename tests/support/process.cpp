@@ -93,4 +93,11 @@ RunResult RunProgram(const std::vector<std::string> &argv)
     return {status, ReadBytes(options.out), ReadBytes(options.err)};
 }
 
+RunResult RunPack(const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv{BuildFile("launcher-pack").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv);
+}
+
 } // namespace packtest

@@ -43,6 +43,8 @@ struct RunResult {
 
 // Runs a program to its end and collects what it wrote.
 RunResult RunProgram(const std::vector<std::string> &argv);
+// Runs the built launcher-pack with these arguments.
+RunResult RunPack(const std::vector<std::string> &args);
 
 } // namespace packtest
 

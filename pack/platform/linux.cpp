@@ -1,0 +1,36 @@
+// The Linux fast paths: the kernel's own record of the executable, and copy_file_range.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+// Large pieces, yet each one quick to interrupt.
+constexpr uint64_t kKernelChunk = 1 << 30;
+
+int Descriptor(const File &file) { return static_cast<int>(file.Handle()); }
+
+} // namespace
+
+uint64_t CopyInKernel(const File &in, uint64_t from, File &out, uint64_t to, uint64_t size)
+{
+    uint64_t done = 0;
+    while (done < size) {
+        size_t want = static_cast<size_t>(std::min(size - done, kKernelChunk));
+        off_t inOffset = static_cast<off_t>(from + done), outOffset = static_cast<off_t>(to + done);
+        ssize_t got = copy_file_range(Descriptor(in), &inOffset, Descriptor(out), &outOffset, want, 0);
+        if (got <= 0)
+            break;
+        done += static_cast<uint64_t>(got);
+    }
+    return done;
+}
+
+std::filesystem::path OwnPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+} // namespace platform

@@ -1,0 +1,270 @@
+// Windows: files through the wide calls, the command line from its UTF-16 form, and
+// UTF-16 to the console.
+#include "platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <iostream>
+#include <streambuf>
+
+#include "error.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::string Utf8(const wchar_t *text, int length)
+{
+    if (length == 0)
+        return {};
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring Utf16(const char *text, size_t length)
+{
+    if (length == 0)
+        return {};
+    int size = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+    std::wstring utf16(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), utf16.data(), size);
+    return utf16;
+}
+
+// The message of the last error, in UTF-8, without its line break.
+std::string LastErrorText()
+{
+    DWORD code = GetLastError();
+    wchar_t *text = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    std::string message = length ? Utf8(text, static_cast<int>(length)) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+OVERLAPPED At(uint64_t offset)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// Reads and writes of one call stay well under 4 GiB.
+constexpr size_t kMaxTransfer = 1 << 30;
+
+} // namespace
+
+File File::OpenForReading(const fs::path &path)
+{
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw FileError(path, "cannot open: " + LastErrorText());
+    return File(path, path, reinterpret_cast<intptr_t>(handle));
+}
+
+std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)
+{
+    // CREATE_NEW: never open a file that is already there.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+        return std::nullopt;
+    if (handle == INVALID_HANDLE_VALUE)
+        throw FileError(shownAs, "cannot create " + path.u8string() + ": " + LastErrorText());
+    return File(path, shownAs, reinterpret_cast<intptr_t>(handle));
+}
+
+File::File(File &&other) noexcept
+    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), handle_(other.handle_) { other.handle_ = -1; }
+
+File::~File() { Release(); }
+
+void File::Release() noexcept
+{
+    if (handle_ != -1)
+        CloseHandle(Native(handle_));
+    handle_ = -1;
+}
+
+size_t File::ReadAt(void *data, size_t size, uint64_t offset) const
+{
+    auto bytes = static_cast<unsigned char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at = At(offset + done);
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min(size - done, kMaxTransfer));
+        if (!ReadFile(Native(handle_), bytes + done, want, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            throw FileError(shown_, "cannot read: " + LastErrorText());
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void File::WriteAt(const void *data, size_t size, uint64_t offset)
+{
+    auto bytes = static_cast<const unsigned char *>(data);
+    while (size > 0) {
+        OVERLAPPED at = At(offset);
+        DWORD done = 0;
+        DWORD want = static_cast<DWORD>(std::min(size, kMaxTransfer));
+        if (!WriteFile(Native(handle_), bytes, want, &done, &at))
+            throw FileError(shown_, "cannot write: " + LastErrorText());
+        bytes += done;
+        offset += done;
+        size -= done;
+    }
+}
+
+void File::Close()
+{
+    HANDLE handle = Native(handle_);
+    handle_ = -1;
+    if (handle != Native(-1) && !CloseHandle(handle))
+        throw FileError(shown_, "cannot write: " + LastErrorText());
+}
+
+// Windows has no kernel copy between open files; CopyFileEx copies whole files only.
+uint64_t CopyInKernel(const File &, uint64_t, File &, uint64_t, uint64_t) { return 0; }
+
+size_t PageSize()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+const unsigned char *MapForReading(const File &file, size_t size)
+{
+    HANDLE mapping = CreateFileMappingW(Native(file.Handle()), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping)
+        throw FileError(file.Path(), "cannot map: " + LastErrorText());
+    // The view keeps the mapping alive.
+    void *address = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+    std::string failure = address ? "" : LastErrorText();
+    CloseHandle(mapping);
+    if (!address)
+        throw FileError(file.Path(), "cannot map: " + failure);
+    return static_cast<const unsigned char *>(address);
+}
+
+void Unmap(const unsigned char *address, size_t) { UnmapViewOfFile(address); }
+
+void MoveIntoPlace(const fs::path &temp, const fs::path &target)
+{
+    // One step that replaces an existing target, written through before it returns.
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw FileError(target, "cannot rename into place: " + LastErrorText());
+}
+
+fs::path OwnPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            throw PackError("cannot find the program's own path: " + LastErrorText());
+        if (length < path.size()) {
+            path.resize(length);
+            return fs::path(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::vector<std::string> Arguments(int, char **)
+{
+    // argv holds the arguments in the ANSI code page, which loses what it cannot show.
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        throw PackError("cannot read the command line: " + LastErrorText());
+    std::vector<std::string> args;
+    for (int i = 1; i < count; i++)
+        args.push_back(Utf8(wide[i], lstrlenW(wide[i])));
+    LocalFree(wide);
+    return args;
+}
+
+namespace {
+
+// Writes UTF-8 to a console as UTF-16, whatever its code page; a line at a time, so that
+// no character is split between two writes.
+class ConsoleBuffer : public std::streambuf {
+public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c == traits_type::eof())
+            return traits_type::not_eof(c);
+        pending_ += traits_type::to_char_type(c);
+        if (c == '\n')
+            sync();
+        return c;
+    }
+
+    std::streamsize xsputn(const char *data, std::streamsize size) override
+    {
+        for (std::streamsize i = 0; i < size; i++)
+            overflow(traits_type::to_int_type(data[i]));
+        return size;
+    }
+
+    int sync() override
+    {
+        std::wstring text = Utf16(pending_.data(), pending_.size());
+        pending_.clear();
+        DWORD written = 0;
+        return text.empty() || WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written,
+                                             nullptr)
+                   ? 0
+                   : -1;
+    }
+
+private:
+    HANDLE console_;
+    std::string pending_;
+};
+
+// A console's stream goes through a ConsoleBuffer; a file or pipe gets the UTF-8 bytes.
+void ToConsole(std::ostream &stream, DWORD which)
+{
+    HANDLE handle = GetStdHandle(which);
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return;
+    // Never freed: the streams flush into it until the very end of the program.
+    auto *buffer = new ConsoleBuffer(handle);
+    stream.flush();
+    stream.rdbuf(buffer);
+}
+
+} // namespace
+
+void UseUtf8Console()
+{
+    ToConsole(std::cout, STD_OUTPUT_HANDLE);
+    ToConsole(std::cerr, STD_ERROR_HANDLE);
+}
+
+} // namespace platform

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs a Windows program under Wine in a 64-bit prefix of the user's own, created on first
+# use; the emulator of the Windows build (cmake/mingw-w64-x86_64.cmake).
+#
+#   scripts/wine-run.sh PROGRAM.exe ARGS...
+#
+# WINE_RUN_PREFIX names another prefix. Callers may run in parallel: the first creates the
+# prefix while the others wait.
+set -eu
+here=$(dirname "$0")
+prefix=${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}
+mkdir -p "$(dirname "$prefix")"
+export WINEARCH=win64
+# -o: the wineserver started there must not inherit, and so hold, the lock.
+flock -o "$prefix.lock" sh -c '. "$0"' "$here/wine-env.sh" "$prefix"
+# wineserver -p fails when the server runs already, which is no failure here.
+wine_env() { set +e; . "$here/wine-env.sh"; set -e; }
+wine_env "$prefix"
+
+# Wine's services, started with the program, would inherit and hold open a pipe that the
+# caller reads to its end (make's, CTest's): the program writes to files instead.
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+status=0
+wine "$@" >"$out" 2>"$err" </dev/null || status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
