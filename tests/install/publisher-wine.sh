@@ -16,7 +16,7 @@ timeout 120 wine "$work/build/dist/my-setup.exe" >"$work/wine.log" 2>&1 || statu
 [ "$status" = 1 ] || fail "the launcher exited with $status: $(cat "$work/wine.log")"
 cmp "$work/build/setup.exe" "$temp/setup.exe" || fail "setup.exe was not written as built"
 cmp "$work/src/message.txt" "$temp/message.txt" || fail "message.txt was not written"
-for name in license.txt readme.txt; do
+for name in license.txt readme.txt données.txt; do
     cmp "$work/src/data/$name" "$temp/$name" || fail "$name was not written"
 done
 cmp "$work/src/message.txt" "$temp/setup-done.txt" || fail "setup.exe did not run, or did not find message.txt"
