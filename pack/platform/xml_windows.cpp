@@ -4,6 +4,8 @@
 
 #include <windows.h>
 #include <shlwapi.h>
+// IID_IXmlReader defined here: there is no import library to hold it.
+#include <initguid.h>
 #include <xmllite.h>
 
 #include <climits>
