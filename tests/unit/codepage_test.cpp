@@ -65,6 +65,8 @@ TEST(CodePage, FoldsCaseAsWindowsComparesFileNames)
 {
     EXPECT_EQ(FoldCase("donn\xc3\xa9" "es.txt"), "DONN\xc3\x89" "ES.TXT");
     EXPECT_EQ(FoldCase("\xcf\x83\xcf\x82"), "\xce\xa3\xce\xa3"); // σ and ς are both Σ
+    // µ, ı and ſ, whose capitals lower-case to other letters.
+    EXPECT_EQ(FoldCase("\xc2\xb5\xc4\xb1\xc5\xbf"), "\xce\x9cIS");
     EXPECT_EQ(FoldCase("stra\xc3\x9f" "e"), "STRA\xc3\x9f" "E"); // ß has no one-letter capital
     EXPECT_EQ(FoldCase("\xe8\xa1\xa8.txt"), "\xe8\xa1\xa8.TXT");
 }
