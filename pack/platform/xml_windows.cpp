@@ -8,9 +8,12 @@
 #include <initguid.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "windows_text.h"
 
@@ -56,21 +59,39 @@ Owned<IXmlReader> ReaderOver(const ByteView &xml)
     if (!stream || FAILED(create(IID_IXmlReader, reinterpret_cast<void **>(&reader), nullptr)))
         throw PackError(xml.What() + ": out of memory for the XML parser");
     Owned<IXmlReader> owned(reader);
-    if (FAILED(reader->SetInput(stream.get())))
+    // A document type declaration is read, as expat reads it, not refused.
+    if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse)) ||
+        FAILED(reader->SetInput(stream.get())))
         throw PackError(xml.What() + ": the XML parser cannot read from memory");
     return owned;
 }
 
-// The attribute of the element the reader stands on; the reader is left there.
-std::optional<std::string> AttributeValue(IXmlReader &reader, const std::string &attribute)
+std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::string &problem)
+{
+    UINT line = 0;
+    reader.GetLineNumber(&line);
+    return xml.What() + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
+}
+
+// The attributes of the element the reader stands on: the value of the unprefixed one named
+// attribute. Wine's XmlLite lets a repeated attribute through, which expat refuses: refused
+// here too. The reader is left on the element.
+std::optional<std::string> AttributeValue(const ByteView &xml, IXmlReader &reader, const std::string &attribute)
 {
     std::optional<std::string> value;
+    std::vector<std::pair<std::string, std::string>> seen; // namespace and local name
     for (HRESULT at = reader.MoveToFirstAttribute(); at == S_OK; at = reader.MoveToNextAttribute()) {
         const WCHAR *name = nullptr, *space = nullptr, *text = nullptr;
+        if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK ||
+            reader.GetValue(&text, nullptr) != S_OK)
+            throw PackError(NotWellFormed(xml, reader, "an attribute XmlLite cannot read"));
+        std::pair<std::string, std::string> identity(Text(space), Text(name));
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end())
+            throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
         // Unprefixed attributes are in no namespace, as they are for expat.
-        if (reader.GetLocalName(&name, nullptr) == S_OK && reader.GetNamespaceUri(&space, nullptr) == S_OK &&
-            *space == L'\0' && Text(name) == attribute && reader.GetValue(&text, nullptr) == S_OK)
+        if (identity.first.empty() && identity.second == attribute)
             value = Text(text);
+        seen.push_back(std::move(identity));
     }
     reader.MoveToElement();
     return value;
@@ -89,20 +110,18 @@ XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, c
         if (type != XmlNodeType_Element)
             continue;
         anyElement = true;
+        std::optional<std::string> value = AttributeValue(xml, *reader, attribute);
         const WCHAR *name = nullptr;
         if (found.elementFound || reader->GetLocalName(&name, nullptr) != S_OK || Text(name) != element)
             continue;
         found.elementFound = true;
-        found.value = AttributeValue(*reader, attribute);
+        found.value = std::move(value);
     }
-    UINT line = 0;
-    reader->GetLineNumber(&line);
-    std::string where = xml.What() + ": not well-formed XML, line " + std::to_string(line) + ": ";
     if (result != S_FALSE)
-        throw PackError(where + "XmlLite error " + Hex(result));
+        throw PackError(NotWellFormed(xml, *reader, "XmlLite error " + Hex(result)));
     // XmlLite takes a document without elements; expat does not, and both hosts must agree.
     if (!anyElement)
-        throw PackError(where + "no element found");
+        throw PackError(NotWellFormed(xml, *reader, "no element found"));
     return found;
 }
 

@@ -66,7 +66,9 @@ TEST(ManifestLevel, RefusesWhatWindowsCannotRead)
                                   // Not well-formed after the element is found, or no element at all.
                                   std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'/></assmbly>",
                                   std::string(kAsm) + "</assembly><assembly/>", std::string(),
-                                  std::string("<!-- nothing -->")})
+                                  std::string("<!-- nothing -->"),
+                                  std::string(kAsm) + "<requestedExecutionLevel level='asInvoker' level='admin'/>"
+                                                      "</assembly>"})
         EXPECT_THROW(LevelOf(xml), PackError) << xml;
 }
 
