@@ -49,6 +49,8 @@ TEST(ManifestLevel, ReadsManifestsAsWritten)
         {Utf16("<?xml version='1.0' encoding='UTF-16'?>" + std::string(kAsm) +
                "<requestedExecutionLevel level='highestAvailable'/></assembly>"),
          ExecutionLevel::kHighestAvailable},
+        {"<!DOCTYPE assembly>" + std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'/></assembly>",
+         ExecutionLevel::kAsInvoker},
         // Only the first element counts, and only its unprefixed attribute.
         {std::string(kAsm) + "<r:requestedExecutionLevel xmlns:r='urn:x' r:level='admin' level='asInvoker'/>"
                              "<requestedExecutionLevel level='requireAdministrator'/></assembly>",
