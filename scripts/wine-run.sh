@@ -10,12 +10,10 @@ set -eu
 here=$(dirname "$0")
 prefix=${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}
 mkdir -p "$(dirname "$prefix")"
-export WINEARCH=win64
+export WINEARCH=win64 WINEPREFIX="$prefix"
 # -o: the wineserver started there must not inherit, and so hold, the lock.
-flock -o "$prefix.lock" sh -c '. "$0"' "$here/wine-env.sh" "$prefix"
-# wineserver -p fails when the server runs already, which is no failure here.
-wine_env() { set +e; . "$here/wine-env.sh"; set -e; }
-wine_env "$prefix"
+flock -o "$prefix.lock" sh -c '. "$0"' "$here/wine-env.sh"
+. "$here/wine-env.sh"
 
 # Wine's services, started with the program, would inherit and hold open a pipe that the
 # caller reads to its end (make's, CTest's): the program writes to files instead.

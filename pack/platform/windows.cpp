@@ -10,12 +10,11 @@
 #include <streambuf>
 
 #include "error.h"
+#include "windows_text.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
-
-namespace {
 
 std::string Utf8(const wchar_t *text, int length)
 {
@@ -26,6 +25,8 @@ std::string Utf8(const wchar_t *text, int length)
     WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
     return utf8;
 }
+
+namespace {
 
 std::wstring Utf16(const char *text, size_t length)
 {

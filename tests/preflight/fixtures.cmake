@@ -3,7 +3,7 @@
 find_program(MINGW64_CXX x86_64-w64-mingw32-g++-posix REQUIRED)
 find_program(MINGW_CC NAMES i686-w64-mingw32-gcc i686-w64-mingw32-gcc-win32 REQUIRED)
 set(preflight_dir ${CMAKE_BINARY_DIR}/preflight)
-set(preflight_src ${CMAKE_CURRENT_SOURCE_DIR}/preflight)
+set(preflight_src ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${preflight_dir})
 # The launcher manifests the cases give --manifest.
 file(COPY ${preflight_src}/asInvoker.manifest ${preflight_src}/requireAdministrator.manifest

@@ -65,6 +65,8 @@ TEST(CodePage, FoldsCaseAsWindowsComparesFileNames)
 {
     EXPECT_EQ(FoldCase("donn\xc3\xa9" "es.txt"), "DONN\xc3\x89" "ES.TXT");
     EXPECT_EQ(FoldCase("\xcf\x83\xcf\x82"), "\xce\xa3\xce\xa3"); // σ and ς are both Σ
+    // µ, ı and ſ, whose capitals lower-case to other letters.
+    EXPECT_EQ(FoldCase("\xc2\xb5\xc4\xb1\xc5\xbf"), "\xce\x9cIS");
     EXPECT_EQ(FoldCase("stra\xc3\x9f" "e"), "STRA\xc3\x9f" "E"); // ß has no one-letter capital
     EXPECT_EQ(FoldCase("\xe8\xa1\xa8.txt"), "\xe8\xa1\xa8.TXT");
 }
@@ -104,15 +106,15 @@ class CodePageInputs : public testing::Test {
 protected:
     fs::path Write(const std::string &name)
     {
-        packtest::WriteBytes(dir_ / name, name);
-        return dir_ / name;
+        packtest::WriteBytes(dir_.Path() / fs::u8path(name), name);
+        return dir_.Path() / fs::u8path(name);
     }
     // The error of collecting and checking these files, or "".
     std::string Error(const std::vector<std::string> &names, CodePage codePage)
     {
-        std::vector<std::string> args{Write("setup.exe").string()};
+        std::vector<std::string> args{Write("setup.exe").u8string()};
         for (const auto &name : names)
-            args.push_back(Write(name).string());
+            args.push_back(Write(name).u8string());
         try {
             CheckInputs(CollectInputs(args, codePage), codePage);
         } catch (const PackError &error) {
@@ -128,27 +130,28 @@ TEST_F(CodePageInputs, NamesBecomeTheBytesOfTheCodePage)
     fs::create_directories(dir_ / "dist");
     for (const char *name : {"dist/setup.exe", "dist/donn\xc3\xa9" "es.txt", "dist/Zebra.txt"})
         Write(name);
-    auto inputs = CollectInputs({(dir_ / "dist").string()}, 1252);
+    auto inputs = CollectInputs({(dir_ / "dist").u8string()}, 1252);
     std::vector<std::string> names;
     for (const auto &input : inputs)
         names.push_back(input.name);
     // Sorted by the UTF-8 names, so in the same order on every host.
     EXPECT_EQ(names, (std::vector<std::string>{"Zebra.txt", "donn\xe9" "es.txt", "setup.exe"}));
-    EXPECT_EQ(CollectInputs({Write("\xe8\xa1\xa8.txt").string()}, 932).front().name, "\x95\x5c.txt");
+    EXPECT_EQ(CollectInputs({Write("\xe8\xa1\xa8.txt").u8string()}, 932).front().name, "\x95\x5c.txt");
 }
 
 TEST_F(CodePageInputs, RefusesNamesTheLauncherWouldWriteOtherwise)
 {
     EXPECT_EQ(Error({"donn\xc3\xa9" "es.txt", "\xe8\xa1\xa8.txt"}, 932),
-              (dir_ / "donn\xc3\xa9" "es.txt").string() +
+              (dir_.Path() / fs::u8path("donn\xc3\xa9" "es.txt")).u8string() +
                   ": the name is no UTF-8 text that code page 932 holds exactly, and the launcher would "
                   "write another name");
     EXPECT_THAT(Error({"donn\xc3\xa9" "es.txt"}, std::nullopt), HasSubstr("--codepage"));
     EXPECT_EQ(Error({std::string(29, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), ""); // 31 bytes in 1252
     EXPECT_THAT(Error({std::string(30, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), HasSubstr("32 bytes long"));
     EXPECT_EQ(Error({"\xc3\x89t\xc3\xa9.txt", "\xc3\xa9T\xc3\x89.TXT"}, 1252),
-              (dir_ / "\xc3\xa9T\xc3\x89.TXT").string() + ": the name is the same on Windows as that of " +
-                  (dir_ / "\xc3\x89t\xc3\xa9.txt").string());
+              (dir_.Path() / fs::u8path("\xc3\xa9T\xc3\x89.TXT")).u8string() +
+                  ": the name is the same on Windows as that of " +
+                  (dir_.Path() / fs::u8path("\xc3\x89t\xc3\xa9.txt")).u8string());
 }
 
 } // namespace

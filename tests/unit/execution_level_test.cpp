@@ -14,6 +14,15 @@ ExecutionLevel LevelOf(const std::string &xml)
 
 const char kAsm[] = "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>";
 
+// text as UTF-16LE with its byte order mark, as some editors save manifests.
+std::string Utf16(const std::string &ascii)
+{
+    std::string wide = "\xff\xfe";
+    for (char c : ascii)
+        wide += {c, '\0'};
+    return wide;
+}
+
 TEST(ManifestLevel, ReadsManifestsAsWritten)
 {
     const struct {
@@ -37,6 +46,15 @@ TEST(ManifestLevel, ReadsManifestsAsWritten)
          ExecutionLevel::kAsInvoker},
         {std::string(kAsm) + "<!-- <requestedExecutionLevel level='requireAdministrator'/> --></assembly>",
          ExecutionLevel::kUnstated},
+        {Utf16("<?xml version='1.0' encoding='UTF-16'?>" + std::string(kAsm) +
+               "<requestedExecutionLevel level='highestAvailable'/></assembly>"),
+         ExecutionLevel::kHighestAvailable},
+        {"<!DOCTYPE assembly>" + std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'/></assembly>",
+         ExecutionLevel::kAsInvoker},
+        // Only the first element counts, and only its unprefixed attribute.
+        {std::string(kAsm) + "<r:requestedExecutionLevel xmlns:r='urn:x' r:level='admin' level='asInvoker'/>"
+                             "<requestedExecutionLevel level='requireAdministrator'/></assembly>",
+         ExecutionLevel::kAsInvoker},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LevelOf(c.xml), c.level) << c.xml;
@@ -46,7 +64,13 @@ TEST(ManifestLevel, RefusesWhatWindowsCannotRead)
 {
     for (const std::string &xml : {std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'>",
                                   std::string(kAsm) + "<requestedExecutionLevel level='admin'/></assembly>",
-                                  std::string(kAsm) + "<requestedExecutionLevel uiAccess='false'/></assembly>"})
+                                  std::string(kAsm) + "<requestedExecutionLevel uiAccess='false'/></assembly>",
+                                  // Not well-formed after the element is found, or no element at all.
+                                  std::string(kAsm) + "<requestedExecutionLevel level='asInvoker'/></assmbly>",
+                                  std::string(kAsm) + "</assembly><assembly/>", std::string(),
+                                  std::string("<!-- nothing -->"),
+                                  std::string(kAsm) + "<requestedExecutionLevel level='asInvoker' level='admin'/>"
+                                                      "</assembly>"})
         EXPECT_THROW(LevelOf(xml), PackError) << xml;
 }
 

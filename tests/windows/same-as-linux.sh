@@ -1,36 +1,61 @@
 #!/bin/sh
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
-# French and Japanese: the same bytes from pack and table, the same list, and extract gives
-# back every file, byte for byte.
+# French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
+# and table, the same list, and extract gives back every file, byte for byte; a setup.exe
+# that imports version.dll gives the same warning and the same launcher.
 #
-#   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR...
+#   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
 build=$1 linux=$2 work=$3
 shift 3
 . "$(dirname "$0")/common.sh"
 
+wine=$1
+stub=$build/launcher-stub.exe
+# The Windows tool, its output without the CR of a Windows console's line ends.
+windows() { "$wine" "$build/launcher-pack.exe" "$@"; }
+uncr() { tr -d '\r' <"$1" >"$1.tmp" && mv "$1.tmp" "$1"; }
+
+# same_pack DIR CODEPAGE: DIR packed, listed and extracted by both tools.
+same_pack() {
+    windows pack --codepage "$2" -o "windows-$2.exe" "$1\\" || fail "pack --codepage $2 under Wine"
+    "$linux" pack --codepage "$2" --stub "$stub" -o "linux-$2.exe" "$1/" || fail "pack --codepage $2 on Linux"
+    cmp "windows-$2.exe" "linux-$2.exe" || fail "pack --codepage $2: the launchers differ"
+    windows list --codepage "$2" "linux-$2.exe" >"windows-$2.list" || fail "list under Wine"
+    uncr "windows-$2.list"
+    "$linux" list --codepage "$2" "windows-$2.exe" >"linux-$2.list" || fail "list on Linux"
+    diff "linux-$2.list" "windows-$2.list" || fail "list --codepage $2: the listings differ"
+    windows extract --codepage "$2" "linux-$2.exe" -C "extracted-$2\\ici" || fail "extract under Wine"
+    diff -r "$1" "extracted-$2/ici" || fail "extract --codepage $2: the files differ from the inputs"
+}
+
 fresh_payload "$work/données/インストーラ" "$build"
-printf 'cabinet' >dist/données.cab
-printf '[setup]\n' >dist/セットアップ.ini
-printf 'wide' >dist/Ａ.txt      # U+FF21: after U+1F600 in UTF-16, before it in UTF-8
-printf 'emoji' >dist/😀.txt
-: >dist/empty.dat
+mv dist western
+printf 'cabinet' >western/données.cab
+printf 'zebra' >western/Zebra.txt
+: >western/empty.dat
+same_pack western 1252
+grep -q 'données.cab' windows-1252.list || fail "list: no French name in the listing"
 
-"$@" "$build/launcher-pack.exe" pack -o windows.exe 'dist\' || fail "pack under Wine"
-"$linux" pack --stub "$build/launcher-stub.exe" -o linux.exe dist/ || fail "pack on Linux"
-cmp windows.exe linux.exe || fail "pack: the launchers differ"
+mkdir japanese
+cp western/setup.exe japanese/
+printf '[setup]\n' >japanese/セットアップ.ini
+printf 'table' >japanese/表.txt # its second byte in 932 is 0x5C, a backslash in ASCII
+printf 'wide' >japanese/Ａ.txt
+same_pack japanese 932
+grep -q 'セットアップ.ini' windows-932.list || fail "list: no Japanese name in the listing"
 
-"$@" "$build/launcher-pack.exe" table -o windows.bin dist/setup.exe dist/données.cab 'dist\Ａ.txt' ||
-    fail "table under Wine"
-"$linux" table -o linux.bin dist/setup.exe dist/données.cab dist/Ａ.txt || fail "table on Linux"
+windows table --codepage 932 -o windows.bin japanese/setup.exe 'japanese\表.txt' || fail "table under Wine"
+"$linux" table --codepage 932 -o linux.bin japanese/setup.exe japanese/表.txt || fail "table on Linux"
 cmp windows.bin linux.bin || fail "table: the tables differ"
 
-# A Windows console program ends its lines with CR LF.
-"$@" "$build/launcher-pack.exe" list linux.exe | tr -d '\r' >windows.list || fail "list under Wine"
-"$linux" list windows.exe >linux.list || fail "list on Linux"
-diff linux.list windows.list || fail "list: the listings differ"
-grep -q 'セットアップ.ini' windows.list || fail "list: no Japanese name in the listing"
-
-"$@" "$build/launcher-pack.exe" extract linux.exe -C 'extracted\ici' || fail "extract under Wine"
-diff -r dist extracted/ici || fail "extract: the files differ from the inputs"
-echo "the same bytes, listing and files from both tools"
+# The preflight's warning, in the same words from both.
+mkdir versioned
+cp "$build/preflight/version.exe" versioned/setup.exe
+windows pack -o preflight-windows.exe 'versioned\' 2>windows.warning || fail "pack of version.exe under Wine"
+uncr windows.warning
+"$linux" pack --stub "$stub" -o preflight-linux.exe versioned/ 2>linux.warning || fail "pack of version.exe on Linux"
+grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
+diff linux.warning windows.warning || fail "preflight: the warnings differ"
+cmp preflight-windows.exe preflight-linux.exe || fail "preflight: the launchers differ"
+echo "the same bytes, listings, warnings and files from both tools"

@@ -1,0 +1,128 @@
+// XML through XmlLite, Windows' own reader. mingw-w64 has its header but no import library,
+// so xmllite.dll is loaded from the system folder, never from beside the tool.
+#include "xml.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+// IID_IXmlReader defined here: there is no import library to hold it.
+#include <initguid.h>
+#include <xmllite.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "windows_text.h"
+
+namespace platform {
+
+namespace {
+
+using CreateXmlReaderCall = HRESULT(WINAPI *)(REFIID, void **, IMalloc *);
+
+template <class T> struct Releaser {
+    void operator()(T *object) const { object->Release(); }
+};
+template <class T> using Owned = std::unique_ptr<T, Releaser<T>>;
+
+CreateXmlReaderCall LoadCreateXmlReader()
+{
+    static const FARPROC call = [] {
+        HMODULE module = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module ? GetProcAddress(module, "CreateXmlReader") : nullptr;
+    }();
+    // Through void (*)(), which converts to any function type without a warning.
+    return reinterpret_cast<CreateXmlReaderCall>(reinterpret_cast<void (*)()>(call));
+}
+
+std::string Text(const WCHAR *text) { return Utf8(text, lstrlenW(text)); }
+
+std::string Hex(HRESULT result)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+Owned<IXmlReader> ReaderOver(const ByteView &xml)
+{
+    CreateXmlReaderCall create = LoadCreateXmlReader();
+    if (!create)
+        throw PackError(xml.What() + ": cannot load Windows' XML reader, xmllite.dll");
+    if (xml.Size() > UINT_MAX)
+        throw PackError(xml.What() + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+    Owned<IStream> stream(SHCreateMemStream(xml.Data(), static_cast<UINT>(xml.Size())));
+    IXmlReader *reader = nullptr;
+    if (!stream || FAILED(create(IID_IXmlReader, reinterpret_cast<void **>(&reader), nullptr)))
+        throw PackError(xml.What() + ": out of memory for the XML parser");
+    Owned<IXmlReader> owned(reader);
+    // A document type declaration is read, as expat reads it, not refused.
+    if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse)) ||
+        FAILED(reader->SetInput(stream.get())))
+        throw PackError(xml.What() + ": the XML parser cannot read from memory");
+    return owned;
+}
+
+std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::string &problem)
+{
+    UINT line = 0;
+    reader.GetLineNumber(&line);
+    return xml.What() + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
+}
+
+// The attributes of the element the reader stands on: the value of the unprefixed one named
+// attribute. Wine's XmlLite lets a repeated attribute through, which expat refuses: refused
+// here too. The reader is left on the element.
+std::optional<std::string> AttributeValue(const ByteView &xml, IXmlReader &reader, const std::string &attribute)
+{
+    std::optional<std::string> value;
+    std::vector<std::pair<std::string, std::string>> seen; // namespace and local name
+    for (HRESULT at = reader.MoveToFirstAttribute(); at == S_OK; at = reader.MoveToNextAttribute()) {
+        const WCHAR *name = nullptr, *space = nullptr, *text = nullptr;
+        if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK ||
+            reader.GetValue(&text, nullptr) != S_OK)
+            throw PackError(NotWellFormed(xml, reader, "an attribute XmlLite cannot read"));
+        std::pair<std::string, std::string> identity(Text(space), Text(name));
+        if (std::find(seen.begin(), seen.end(), identity) != seen.end())
+            throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
+        // Unprefixed attributes are in no namespace, as they are for expat.
+        if (identity.first.empty() && identity.second == attribute)
+            value = Text(text);
+        seen.push_back(std::move(identity));
+    }
+    reader.MoveToElement();
+    return value;
+}
+
+} // namespace
+
+XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, const std::string &attribute)
+{
+    Owned<IXmlReader> reader = ReaderOver(xml);
+    XmlAttribute found;
+    bool anyElement = false;
+    XmlNodeType type;
+    HRESULT result;
+    while ((result = reader->Read(&type)) == S_OK) {
+        if (type != XmlNodeType_Element)
+            continue;
+        anyElement = true;
+        std::optional<std::string> value = AttributeValue(xml, *reader, attribute);
+        const WCHAR *name = nullptr;
+        if (found.elementFound || reader->GetLocalName(&name, nullptr) != S_OK || Text(name) != element)
+            continue;
+        found.elementFound = true;
+        found.value = std::move(value);
+    }
+    if (result != S_FALSE)
+        throw PackError(NotWellFormed(xml, *reader, "XmlLite error " + Hex(result)));
+    // XmlLite takes a document without elements; expat does not, and both hosts must agree.
+    if (!anyElement)
+        throw PackError(NotWellFormed(xml, *reader, "no element found"));
+    return found;
+}
+
+} // namespace platform
