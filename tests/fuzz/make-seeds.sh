@@ -21,8 +21,8 @@ mkdir -p "$corpus/file_table" "$corpus/pe"
 "$build/tests/fuzz/make_fuzz_seeds" tables "$corpus"
 
 # A payload of three tiny files, packed into the smallest image, plainly and branded, and
-# into the built stub.
-printf x >"$work/setup.exe"
+# into the built stub. Its setup.exe is that smallest image too: pack takes only a program.
+cp "$corpus/pe/image_without_table" "$work/setup.exe"
 printf ab >"$work/a.txt"
 printf b >"$work/b.txt"
 payload="$work/setup.exe $work/a.txt $work/b.txt"

@@ -150,6 +150,8 @@ void Images()
     Write("pe/resource_data_past_section", With(tiny, data + 4, 0x7fffffff));
     Write("pe/table_count_past_end", With(tiny, table, Get(tiny, table, 4) + 1));
     Write("pe/table_size_wraps", With(tiny, secondEntry + kEntryNameSize, 0xffffffff));
+    // The table in German alone, as a publisher's own resource script may leave it.
+    Write("pe/table_in_german", With(tiny, entry, 1031));
 }
 
 } // namespace

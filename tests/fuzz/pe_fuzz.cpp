@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "branding.h"
@@ -17,6 +18,7 @@
 #include "file_table.h"
 #include "inputs.h"
 #include "pe_image.h"
+#include "preflight.h"
 #include "resource_tree.h"
 #include "table_reader.h"
 
@@ -58,11 +60,11 @@ void TableRange(const uint8_t *data, size_t size, uint64_t *offset, uint64_t *le
         return;
     PeImage image(InputPath());
     ResourceTree resources(image);
-    const Resource *table =
-        resources.Find(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
-                       ResourceId::Number(FILE_TABLE_LANGUAGE));
-    Expect(table != nullptr && table->data.pieces.size() == 1);
-    const auto &range = std::get<FileRange>(table->data.pieces.front());
+    // In any language, as the launcher finds it; a reader that accepted two is wrong.
+    std::vector<const Resource *> tables =
+        resources.FindAllLanguages(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID));
+    Expect(tables.size() == 1 && tables.front()->data.pieces.size() == 1);
+    const auto &range = std::get<FileRange>(tables.front()->data.pieces.front());
     *offset = range.offset;
     *length = range.size;
 }
@@ -115,6 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             next = entry.next;
         }
         Expect(next == length);
+
+        // What list finds in the setup program: read in place, from whatever the entry holds.
+        std::vector<std::string> payload;
+        for (const auto &entry : table.Entries())
+            payload.push_back(entry.name);
+        for (const auto &entry : table.Entries())
+            if (IsSetupName(entry.name)) {
+                const Resource *manifest = table.Resources() ? ProgramManifest(*table.Resources()) : nullptr;
+                try {
+                    for (const auto &finding : CheckSetupProgram(table.EntryRange(entry), entry.name, payload, manifest))
+                        Expect(!finding.message.empty() && !finding.remedy.empty());
+                } catch (const PackError &) {
+                }
+            }
     } catch (const PackError &) {
         // A refusal, with its message: the expected end for most inputs.
     }
