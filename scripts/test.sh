@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds everything and runs every test through CTest; then the Windows build and its
-# tests under Wine, when the 64-bit cross toolchain is installed (WINDOWS_PACKAGES).
+# tests under Wine, when the 64-bit cross toolchain is there (TEST_PACKAGES installs it).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
