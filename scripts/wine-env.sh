@@ -24,8 +24,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
 fi
 # Persistent, with its output sent away: a caller capturing Wine's output need not wait for it.
+# WINE_SERVER_PERSIST=N lets it end N seconds after its last program instead of at wine_stop.
 # It exits with 2 when the prefix's server runs already, which is as good.
-wineserver -p >/dev/null 2>&1 </dev/null || [ $? -eq 2 ]
+wineserver -p"${WINE_SERVER_PERSIST:-}" >/dev/null 2>&1 </dev/null || [ $? -eq 2 ]
 
 # Wine reads TEMP and TMP from the prefix's registry, not from the Unix environment.
 wine_set_temp() {

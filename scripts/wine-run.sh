@@ -10,7 +10,8 @@ set -eu
 here=$(dirname "$0")
 prefix=${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}
 mkdir -p "$(dirname "$prefix")"
-export WINEARCH=win64 WINEPREFIX="$prefix"
+# Its server ends soon after the last program: nothing else would stop it after a build.
+export WINEARCH=win64 WINEPREFIX="$prefix" WINE_SERVER_PERSIST=10
 # -o: the wineserver started there must not inherit, and so hold, the lock.
 flock -o "$prefix.lock" sh -c '. "$0"' "$here/wine-env.sh"
 . "$here/wine-env.sh"
