@@ -153,6 +153,8 @@ std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
     return std::nullopt;
 }
 
+bool IsSetupName(std::string_view name) { return AsciiLower(name) == "setup.exe"; }
+
 uint64_t TableSize(const std::vector<InputFile> &inputs)
 {
     uint64_t size = kTableHeaderSize;
@@ -176,7 +178,7 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         if (!added)
             throw FileError(input.path.u8string(),
                             "the name is the same on Windows as that of " + it->second->path.u8string());
-        hasSetup = hasSetup || key == "SETUP.EXE";
+        hasSetup = hasSetup || IsSetupName(input.name);
     }
     if (inputs.empty())
         throw PackError("no input files");

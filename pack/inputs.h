@@ -29,6 +29,9 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
 // when they stand for none: without a code page only ASCII stands for itself.
 std::optional<std::string> NameText(std::string_view name, CodePage codePage);
 
+// Whether an entry's name is the program the launcher starts: setup.exe, in any case.
+bool IsSetupName(std::string_view name);
+
 // Why name, the bytes of an entry's name, cannot be one, or nothing when it can: its length
 // in bytes, then the Windows file-name rules on the characters it stands for.
 std::optional<std::string> NameProblem(std::string_view name, CodePage codePage = std::nullopt);

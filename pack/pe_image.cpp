@@ -137,17 +137,24 @@ DataDirectory PeImage::Directory(uint32_t index) const
     return DataDirectory::Get(HeaderView(), OptionalHeaderOffset() + first + kDataDirectorySize * index);
 }
 
-std::optional<FileRange> PeImage::FindRva(uint32_t rva, uint32_t size) const
+std::optional<FileRange> PeImage::SectionRest(uint32_t rva) const
 {
     for (const auto &section : sections_) {
         if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize)
             continue;
         uint32_t offset = rva - section.virtualAddress;
-        if (size > section.rawSize - offset)
-            break;
-        return FileRange{range_.path, range_.offset + section.rawOffset + offset, size, false};
+        return FileRange{range_.path, range_.offset + section.rawOffset + offset, section.rawSize - offset, false};
     }
     return std::nullopt;
+}
+
+std::optional<FileRange> PeImage::FindRva(uint32_t rva, uint32_t size) const
+{
+    std::optional<FileRange> rest = SectionRest(rva);
+    if (!rest || size > rest->size)
+        return std::nullopt;
+    rest->size = size;
+    return rest;
 }
 
 FileRange PeImage::RvaRange(uint32_t rva, uint32_t size) const

@@ -33,15 +33,12 @@ public:
 
     ByteView At(uint32_t rva, uint32_t most)
     {
-        for (const SectionHeader &section : image_.Sections()) {
-            if (rva < section.virtualAddress || rva - section.virtualAddress >= section.rawSize)
-                continue;
-            uint32_t size = std::min(section.rawSize - (rva - section.virtualAddress), most);
-            FileRange range = image_.RvaRange(rva, size);
-            const auto &bytes = reads_.emplace_back(image_.Read(range));
-            return ByteView(bytes, image_.Path().u8string(), range.offset);
-        }
-        throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
+        std::optional<FileRange> range = image_.SectionRest(rva);
+        if (!range)
+            throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
+        range->size = std::min<uint64_t>(range->size, most);
+        const auto &bytes = reads_.emplace_back(image_.Read(*range));
+        return ByteView(bytes, image_.Path().u8string(), range->offset);
     }
 
 private:
@@ -166,14 +163,9 @@ void CheckElevation(const PeImage &image, const std::string &name, const Resourc
 
 } // namespace
 
-bool IsSetupName(std::string_view name) { return SameFileName(name, "setup.exe"); }
-
 const Resource *ProgramManifest(const ResourceTree &resources)
 {
-    for (const Resource &resource : resources.Resources())
-        if (resource.type == ResourceId::Number(kManifestType) && resource.name == ResourceId::Number(kManifestName))
-            return &resource;
-    return nullptr;
+    return resources.FindAnyLanguage(ResourceId::Number(kManifestType), ResourceId::Number(kManifestName));
 }
 
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,

@@ -16,9 +16,6 @@ struct Finding {
     std::string remedy;   // what the publisher changes; several findings may share one
 };
 
-// Whether name is the program the launcher starts: setup.exe, in any case, as Windows finds it.
-bool IsSetupName(std::string_view name);
-
 // The findings for the setup program in setup, named name in messages, packed with the
 // files payload names, under a launcher whose manifest is launcherManifest (null: none).
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
