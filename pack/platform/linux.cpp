@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform {
 

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "error.h"
-#include "platform.h"
-#include "posix_program.h"
+#include "base/error.h"
+#include "platform/platform.h"
+#include "platform/posix_program.h"
 
 namespace fs = std::filesystem;
 

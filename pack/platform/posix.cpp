@@ -1,6 +1,6 @@
 // Files, mapping and the command line on every POSIX host; platform_linux.cpp and
 // portable.cpp add what differs between them.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "error.h"
-#include "posix_program.h"
+#include "base/error.h"
+#include "platform/posix_program.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Windows: files through the wide calls, the command line from its UTF-16 form, and
 // UTF-16 to the console.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,8 +9,8 @@
 #include <iostream>
 #include <streambuf>
 
-#include "error.h"
-#include "windows_text.h"
+#include "base/error.h"
+#include "platform/windows_text.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "byte_view.h"
+#include "base/byte_view.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // XML through expat.
-#include "xml.h"
+#include "platform/xml.h"
 
 #include <climits>
 #include <cstring>

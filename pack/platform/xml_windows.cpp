@@ -1,6 +1,6 @@
 // XML through XmlLite, Windows' own reader. mingw-w64 has its header but no import library,
 // so xmllite.dll is loaded from the system folder, never from beside the tool.
-#include "xml.h"
+#include "platform/xml.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "windows_text.h"
+#include "platform/windows_text.h"
 
 namespace platform {
 

@@ -13,14 +13,14 @@
 #include <vector>
 #include <unistd.h>
 
-#include "branding.h"
-#include "error.h"
+#include "branding/branding.h"
+#include "base/error.h"
 #include "file_table.h"
-#include "inputs.h"
-#include "pe_image.h"
-#include "preflight.h"
-#include "resource_tree.h"
-#include "table_reader.h"
+#include "table/inputs.h"
+#include "pe/pe_image.h"
+#include "preflight/preflight.h"
+#include "pe/resource_tree.h"
+#include "table/table_reader.h"
 
 namespace fs = std::filesystem;
 

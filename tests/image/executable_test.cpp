@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "file_table.h"
-#include "known_dlls.h"
+#include "preflight/known_dlls.h"
 #include "pack_tool.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "file_table.h"
-#include "little_endian.h"
-#include "pe_image.h"
-#include "pe_writer.h"
-#include "resource_tree.h"
+#include "base/little_endian.h"
+#include "pe/pe_image.h"
+#include "pe/pe_writer.h"
+#include "pe/resource_tree.h"
 
 namespace packtest {
 

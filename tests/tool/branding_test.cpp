@@ -6,12 +6,12 @@
 
 #include <sstream>
 
-#include "icon_file.h"
+#include "branding/icon_file.h"
 #include "icon_files.h"
-#include "little_endian.h"
+#include "base/little_endian.h"
 #include "pack_tool.h"
 #include "same_bytes.h"
-#include "resource_tree.h"
+#include "pe/resource_tree.h"
 #include "table_bytes.h"
 
 using namespace packtest;

@@ -6,11 +6,11 @@
 #include <iomanip>
 #include <sstream>
 
-#include "little_endian.h"
+#include "base/little_endian.h"
 #include "pack_tool.h"
 #include "same_bytes.h"
 #include "file_table.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
 #include "table_bytes.h"
 
 using namespace packtest;

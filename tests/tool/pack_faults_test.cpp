@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "inputs.h"
-#include "output_file.h"
+#include "base/error.h"
+#include "table/inputs.h"
+#include "output/output_file.h"
 #include "pack_tool.h"
 #include "table_bytes.h"
-#include "table_writer.h"
+#include "table/table_writer.h"
 
 namespace fs = std::filesystem;
 using packtest::Listing;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pack_tool.h"
-#include "pe_writer.h"
-#include "resource_tree.h"
+#include "pe/pe_writer.h"
+#include "pe/resource_tree.h"
 #include "same_bytes.h"
 
 using namespace packtest;

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "codepage.h"
-#include "error.h"
-#include "inputs.h"
+#include "platform/codepage.h"
+#include "base/error.h"
+#include "table/inputs.h"
 #include "pack_tool.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 // loads from its own folder whatever the case.
 #include <gtest/gtest.h>
 
-#include "execution_level.h"
-#include "known_dlls.h"
+#include "preflight/execution_level.h"
+#include "preflight/known_dlls.h"
 
 namespace {
 

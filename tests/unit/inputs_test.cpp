@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "base/error.h"
 #include "file_table.h"
-#include "inputs.h"
-#include "output_file.h"
+#include "table/inputs.h"
+#include "output/output_file.h"
 #include "pack_tool.h"
-#include "table_writer.h"
+#include "table/table_writer.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;

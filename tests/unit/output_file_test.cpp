@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "error.h"
-#include "output_file.h"
+#include "base/error.h"
+#include "output/output_file.h"
 #include "pack_tool.h"
 #include "same_bytes.h"
 

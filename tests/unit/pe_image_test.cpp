@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "little_endian.h"
+#include "base/error.h"
+#include "base/little_endian.h"
 #include "pack_tool.h"
-#include "pe_image.h"
-#include "resource_tree.h"
+#include "pe/pe_image.h"
+#include "pe/resource_tree.h"
 
 using namespace packtest;
 using testing::HasSubstr;

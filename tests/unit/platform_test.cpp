@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "inputs.h"
-#include "output_file.h"
+#include "base/error.h"
+#include "table/inputs.h"
+#include "output/output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
 

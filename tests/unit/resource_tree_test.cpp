@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "base/error.h"
 #include "file_table.h"
-#include "little_endian.h"
+#include "base/little_endian.h"
 #include "pack_tool.h"
-#include "pe_writer.h"
-#include "resource_tree.h"
+#include "pe/pe_writer.h"
+#include "pe/resource_tree.h"
 
 using namespace packtest;
 using testing::HasSubstr;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 namespace {
 

@@ -1,0 +1,36 @@
+// A publisher's branding of a launcher: its icon, version information and manifest. Each is
+// read and checked when given, so that a fault shows before any output exists, and then put
+// into the image's resources, replacing what the stub had.
+#ifndef PACK_BRANDING_BRANDING_H
+#define PACK_BRANDING_BRANDING_H
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "branding/icon_file.h"
+#include "pe/resource_tree.h"
+#include "branding/version_info.h"
+
+enum : uint32_t {
+    kManifestType = 24, // RT_MANIFEST
+    kManifestName = 1,  // the manifest of a program, as the loader looks for it
+};
+
+struct Branding {
+    std::optional<IconFile> icon;
+    VersionInfo version;
+    std::optional<Resource> manifest;
+};
+
+// An application manifest, embedded byte for byte; throws FileError for an empty file or one
+// that is plainly no XML.
+Resource ManifestResource(const std::filesystem::path &xml);
+
+void ApplyBranding(ResourceTree &resources, const Branding &branding);
+
+// What an image carries: a line for each icon, version resource and manifest, or "none".
+std::vector<std::string> DescribeBranding(const ResourceTree &resources);
+
+#endif

@@ -1,0 +1,221 @@
+#include "branding/icon_file.h"
+
+#include <algorithm>
+#include <set>
+
+#include "base/error.h"
+#include "base/byte_view.h"
+#include "base/little_endian.h"
+
+namespace {
+
+enum : uint32_t {
+    kIconFileType = 1,
+    kCursorFileType = 2,
+    kBitmapInfoHeaderBytes = 40,
+    kMaxImageId = 0xffff,
+};
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool IsPng(const std::vector<unsigned char> &data)
+{
+    return data.size() >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + 8, data.begin());
+}
+
+// A bitmap image starts with its BITMAPINFOHEADER, or a later, larger header.
+bool IsBitmap(const std::vector<unsigned char> &data)
+{
+    ByteView bytes(data, "bitmap");
+    return bytes.Has(0, 4) && bytes.U32(0) >= kBitmapInfoHeaderBytes && bytes.U32(0) <= data.size();
+}
+
+const ResourceId kIcon = ResourceId::Number(kIconType);
+const ResourceId kGroup = ResourceId::Number(kIconGroupType);
+
+// The header of an icon file's directory and of a group's alike: reserved, type (1 for an
+// icon), count.
+struct DirectoryHeader {
+    static constexpr size_t kBytes = 6;
+    uint16_t reserved = 0;
+    uint16_t type = kIconFileType;
+    uint16_t count = 0;
+
+    static DirectoryHeader Get(const ByteView &bytes) { return {bytes.U16(0), bytes.U16(2), bytes.U16(4)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint16(p, reserved);
+        PutUint16(p + 2, type);
+        PutUint16(p + 4, count);
+    }
+};
+
+// The fields an entry of a file and of a group share, in their first 12 bytes: the image's
+// dimensions and depth, then its size in bytes.
+constexpr size_t kEntryFieldsBytes = 12;
+
+IconImage GetEntryFields(const ByteView &entry)
+{
+    IconImage image;
+    image.width = entry.U8(0);
+    image.height = entry.U8(1);
+    image.colorCount = entry.U8(2);
+    image.planes = entry.U16(4);
+    image.bitCount = entry.U16(6);
+    return image;
+}
+
+void PutEntryFields(unsigned char *p, const IconImage &image)
+{
+    p[0] = image.width;
+    p[1] = image.height;
+    p[2] = image.colorCount;
+    p[3] = 0;
+    PutUint16(p + 4, image.planes);
+    PutUint16(p + 6, image.bitCount);
+    PutUint32(p + 8, static_cast<uint32_t>(image.data.size()));
+}
+
+// An entry of an icon file: the shared fields, then where the image lies in the file.
+struct FileEntry {
+    static constexpr size_t kBytes = 16;
+    IconImage fields; // without data
+    uint32_t size = 0;
+    uint32_t offset = 0;
+
+    static FileEntry Get(const ByteView &bytes, size_t at)
+    {
+        ByteView entry = bytes.Sub(at, kBytes);
+        return {GetEntryFields(entry), entry.U32(8), entry.U32(kEntryFieldsBytes)};
+    }
+};
+
+// An entry of a group: the shared fields, then the image's resource ID.
+struct GroupEntry {
+    static constexpr size_t kBytes = 14;
+    IconImage fields; // without data
+    uint32_t id = 0;
+
+    static GroupEntry Get(const ByteView &bytes, size_t at)
+    {
+        ByteView entry = bytes.Sub(at, kBytes);
+        return {GetEntryFields(entry), entry.U16(kEntryFieldsBytes)};
+    }
+    static void Put(unsigned char *p, const IconImage &image, uint16_t id)
+    {
+        PutEntryFields(p, image);
+        PutUint16(p + kEntryFieldsBytes, id);
+    }
+};
+
+// The entries of a group directory, as many as its bytes hold: an image's groups are only read
+// to see which images they use, and to describe them.
+std::vector<GroupEntry> ReadGroup(const Resource &group)
+{
+    std::vector<unsigned char> data = group.data.Read();
+    ByteView bytes(data, "icon group " + group.name.Text());
+    std::vector<GroupEntry> entries;
+    if (!bytes.Has(0, DirectoryHeader::kBytes))
+        return entries;
+    size_t count = DirectoryHeader::Get(bytes).count;
+    for (size_t i = 0, at = DirectoryHeader::kBytes; i < count && bytes.Has(at, GroupEntry::kBytes);
+         i++, at += GroupEntry::kBytes)
+        entries.push_back(GroupEntry::Get(bytes, at));
+    return entries;
+}
+
+} // namespace
+
+IconFile::IconFile(const std::filesystem::path &path)
+{
+    std::vector<unsigned char> data = ReadWholeFile(path);
+    ByteView bytes(data, path.u8string());
+    auto error = [&](const std::string &what) { return FileError(path, what); };
+    if (!bytes.Has(0, DirectoryHeader::kBytes))
+        throw error("truncated: " + std::to_string(bytes.Size()) + " bytes, too short for an icon's header");
+    DirectoryHeader header = DirectoryHeader::Get(bytes);
+    if (header.reserved != 0 || header.type != kIconFileType)
+        throw error(header.type == kCursorFileType ? "a cursor (.cur), not an icon" : "not an icon (.ico) file");
+    size_t count = header.count;
+    if (count == 0)
+        throw error("the icon holds no images");
+    uint64_t directoryEnd = DirectoryHeader::kBytes + FileEntry::kBytes * count;
+    if (directoryEnd > bytes.Size())
+        throw error("truncated: the directory of " + std::to_string(count) + " images takes " +
+                    std::to_string(directoryEnd) + " bytes, the file has " + std::to_string(bytes.Size()));
+    for (size_t i = 0; i < count; i++) {
+        FileEntry entry = FileEntry::Get(bytes, DirectoryHeader::kBytes + FileEntry::kBytes * i);
+        uint64_t size = entry.size, offset = entry.offset;
+        std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
+        if (size == 0)
+            throw error(which + " is empty");
+        if (offset < directoryEnd)
+            throw error(which + " starts at offset " + std::to_string(offset) + ", inside the directory");
+        if (!bytes.Has(offset, size))
+            throw error("truncated: " + which + " (" + std::to_string(size) + " bytes at offset " +
+                        std::to_string(offset) + ") runs past the end of the file, at " +
+                        std::to_string(bytes.Size()));
+        IconImage image = entry.fields;
+        image.data = bytes.Sub(offset, size).Bytes();
+        if (!IsPng(image.data) && !IsBitmap(image.data))
+            throw error(which + " is neither a bitmap nor a PNG image");
+        images_.push_back(std::move(image));
+    }
+}
+
+void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
+{
+    const ResourceId name = ResourceId::Number(kLauncherIconGroup);
+    std::set<uint32_t> replaced, stillUsed;
+    for (const auto &resource : resources.Resources())
+        if (resource.type == kGroup)
+            for (const auto &entry : ReadGroup(resource))
+                (resource.name == name ? replaced : stillUsed).insert(entry.id);
+    for (uint32_t id : replaced)
+        if (!stillUsed.count(id))
+            resources.Remove(kIcon, ResourceId::Number(id));
+
+    const auto &images = icon.Images();
+    std::vector<unsigned char> group(DirectoryHeader::kBytes + GroupEntry::kBytes * images.size());
+    DirectoryHeader header;
+    header.count = static_cast<uint16_t>(images.size());
+    header.Put(group.data());
+    uint32_t id = 1;
+    for (size_t i = 0; i < images.size(); i++, id++) {
+        while (stillUsed.count(id))
+            id++;
+        if (id > kMaxImageId)
+            throw PackError("no free icon image IDs: other icon groups use them all");
+        // No other group uses this ID, so no other language of it may stay.
+        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
+                        static_cast<uint16_t>(id));
+    }
+    resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+}
+
+std::vector<std::string> DescribeIcons(const ResourceTree &resources)
+{
+    std::vector<std::string> lines;
+    for (const auto &resource : resources.Resources()) {
+        if (!(resource.type == kGroup))
+            continue;
+        std::string line = "icon " + resource.name.Text() + ":";
+        std::vector<GroupEntry> entries = ReadGroup(resource);
+        if (entries.empty())
+            line += " no images";
+        for (size_t i = 0; i < entries.size(); i++) {
+            const IconImage &fields = entries[i].fields;
+            line += std::string(i ? ", " : " ") + std::to_string(fields.width ? fields.width : 256) + "x" +
+                    std::to_string(fields.height ? fields.height : 256) + " " + std::to_string(fields.bitCount) +
+                    "-bit";
+            const Resource *image = resources.FindAnyLanguage(kIcon, ResourceId::Number(entries[i].id));
+            if (!image)
+                line += " (image " + std::to_string(entries[i].id) + " missing)";
+            else if (IsPng(image->data.Read()))
+                line += " PNG";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}

@@ -1,0 +1,46 @@
+// A publisher's .ico file as the icon resources of an image, and those resources described.
+#ifndef PACK_BRANDING_ICON_FILE_H
+#define PACK_BRANDING_ICON_FILE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pe/resource_tree.h"
+
+enum : uint32_t {
+    kIconType = 3,      // RT_ICON: one image
+    kIconGroupType = 14, // RT_GROUP_ICON: the directory of an icon's images
+    kLauncherIconGroup = 133, // the stub's icon, which the shell shows for the launcher
+};
+
+// One image of an icon, with the fields of its directory entry.
+struct IconImage {
+    uint8_t width = 0; // 0 for 256
+    uint8_t height = 0;
+    uint8_t colorCount = 0;
+    uint16_t planes = 0;
+    uint16_t bitCount = 0;
+    std::vector<unsigned char> data; // a bitmap (header, colours, mask) or a PNG file
+};
+
+class IconFile {
+public:
+    // Reads and checks the whole file; throws FileError naming it and what is wrong.
+    explicit IconFile(const std::filesystem::path &path);
+
+    const std::vector<IconImage> &Images() const { return images_; }
+
+private:
+    std::vector<IconImage> images_;
+};
+
+// Makes icon the launcher's: group kLauncherIconGroup and its images, numbered from 1. The
+// images of the group it replaces go unless another group still uses them.
+void SetLauncherIcon(ResourceTree &resources, const IconFile &icon);
+
+// A line for each icon group: "icon 133: 16x16 32-bit, 256x256 32-bit PNG".
+std::vector<std::string> DescribeIcons(const ResourceTree &resources);
+
+#endif

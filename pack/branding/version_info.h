@@ -1,0 +1,41 @@
+// The version resource (VS_VERSIONINFO) that the shell's Properties page shows, made from a
+// publisher's KEY=VALUE pairs, and the version resources of an image described.
+#ifndef PACK_BRANDING_VERSION_INFO_H
+#define PACK_BRANDING_VERSION_INFO_H
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pe/resource_tree.h"
+
+enum : uint32_t {
+    kVersionType = 16, // RT_VERSION
+    kVersionName = 1,
+};
+
+class VersionInfo {
+public:
+    // Adds KEY=VALUE; where names its origin in messages ("--version-info", "FILE:LINE").
+    // Throws PackError for an unknown or repeated key, an empty value or a bad version number.
+    void Add(const std::string &assignment, const std::string &where);
+    // Adds each line of file; blank lines and lines starting with # are skipped.
+    void AddFile(const std::filesystem::path &file);
+
+    bool Empty() const { return strings_.empty(); }
+    // The resource: fixed numbers, a string table for US English in UTF-16, and its translation.
+    std::vector<unsigned char> Bytes() const;
+
+private:
+    std::map<std::string, std::u16string> strings_; // in key order, so the bytes do not depend on theirs
+    uint32_t fileVersion_[2] = {0, 0};              // most, least significant: 1.2.3.4 is 0x10002, 0x30004
+    uint32_t productVersion_[2] = {0, 0};
+};
+
+// For each version resource: "version info 1: file 1.2.3.4, product 1.2.0.0", then a line for
+// each string ("  CompanyName: Example Ltd"), in UTF-8.
+std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources);
+
+#endif

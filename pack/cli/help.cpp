@@ -1,0 +1,135 @@
+#include "cli/help.h"
+
+#include <sstream>
+#include <string>
+
+const CommandHelp kTableHelp = {
+    "table", "launcher-pack table [--codepage CP] -o OUT INPUT...",
+    "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
+    "stands for its regular files, sorted by name (a folder or anything else but a file in it\n"
+    "is refused: the launcher writes one flat folder). One input must be named setup.exe.\n"
+    "The launcher writes names in the ANSI code page of the customer's machine: --codepage CP\n"
+    "packs them for that code page (1252 Western, 1250, 1251, 1253 to 1258, 874, 932\n"
+    "Japanese, 936, 949, 950); without it, names must be ASCII.\n",
+    "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
+
+const CommandHelp kPackHelp = {
+    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [BRANDING]... -o OUT.exe INPUT...",
+    "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
+    "resource FILE 132, replacing any table the stub holds, in any language. Inputs and\n"
+    "--codepage as for table. The default stub is the one built or installed with\n"
+    "launcher-pack. A signed stub is refused unless --strip-signature is given; sign OUT.exe\n"
+    "afterwards.\n"
+    "setup.exe is checked as Windows will start it from the temporary folder: one that could\n"
+    "never start is refused; one that imports DLLs other programs could place there, is 64-bit\n"
+    "or cannot start for some users is warned about (--strict refuses it too).\n"
+    "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
+    "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
+    "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
+    "                           numbers, such as 1.2.3.4), CompanyName, ProductName,\n"
+    "                           FileDescription, LegalCopyright, OriginalFilename\n"
+    "  --version-info-file FILE the same, one KEY=VALUE a line (# starts a comment line)\n"
+    "  --manifest FILE.xml      the application manifest, embedded byte for byte\n",
+    "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
+    "  launcher-pack pack --codepage 1252 -o my-setup.exe payload/\n"
+    "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
+    "  launcher-pack pack --icon brand.ico --version-info CompanyName=\"Example Ltd\" \\\n"
+    "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n"};
+
+const CommandHelp kListHelp = {
+    "list", "launcher-pack list [--codepage CP] FILE",
+    "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
+    "order: size in bytes and name, then the number of files and their total size. Names are\n"
+    "shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN. A launcher\n"
+    "with tables in more than one language is refused. For a launcher it then shows its\n"
+    "branding: each icon with its images' sizes and depths, the version information and its\n"
+    "strings, and the manifest's size; then what pack would find in its setup.exe.\n",
+    "  launcher-pack list my-setup.exe\n"};
+
+const CommandHelp kExtractHelp = {
+    "extract", "launcher-pack extract [--codepage CP] FILE -C DIR",
+    "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in\n"
+    "table order, under the names code page CP gives them. Refuses the whole table if an\n"
+    "entry's name is not a plain file name, or, without --codepage, not ASCII.\n",
+    "  launcher-pack extract my-setup.exe -C unpacked\n"};
+
+namespace {
+
+const CommandHelp *const kCommandHelps[] = {&kTableHelp, &kPackHelp, &kListHelp, &kExtractHelp};
+
+// The help of the tool as a whole; --help and the man page (--man) both print these.
+const char kSummary[] = "make, list and extract setup launchers";
+const char kAbout[] =
+    "A launcher is a small Windows program that carries a publisher's setup files: run, it\n"
+    "writes them into the user's temporary directory and starts setup.exe from there.\n";
+const char kExitStatus[] = "0 when done, 1 when it failed (the message names the file and the problem), 2 for\n"
+                           "wrong usage.\n";
+const char *const kGeneralUsage[] = {"launcher-pack COMMAND --help", "launcher-pack --help",
+                                     "launcher-pack --version", "launcher-pack --man"};
+
+// Text as roff reads it: backslashes and hyphens escaped, no line taken for a request.
+std::string Roff(const std::string &text)
+{
+    std::string roff;
+    bool lineStart = true;
+    for (char c : text) {
+        if (lineStart && (c == '.' || c == '\''))
+            roff += "\\&";
+        if (c == '\\')
+            roff += "\\e";
+        else if (c == '-')
+            roff += "\\-";
+        else
+            roff += c;
+        lineStart = c == '\n';
+    }
+    return roff;
+}
+
+// Example lines, indented by two spaces in the help, as an unfilled block.
+std::string RoffExamples(const std::string &examples)
+{
+    std::string roff = ".PP\nExamples:\n.RS\n.nf\n";
+    std::istringstream lines(examples);
+    for (std::string line; std::getline(lines, line);)
+        roff += Roff(line.compare(0, 2, "  ") == 0 ? line.substr(2) : line) + "\n";
+    return roff + ".fi\n.RE\n";
+}
+
+} // namespace
+
+void PrintUsage(std::ostream &out)
+{
+    out << "usage:\n";
+    for (const CommandHelp *command : kCommandHelps)
+        out << "  " << command->usage << "\n";
+    for (const char *usage : kGeneralUsage)
+        out << "  " << usage << "\n";
+}
+
+void PrintHelp(std::ostream &out)
+{
+    out << "launcher-pack: " << kSummary << "\n\n" << kAbout << "\n";
+    PrintUsage(out);
+    out << "\nexit status: " << kExitStatus;
+}
+
+void PrintCommandHelp(std::ostream &out, const CommandHelp &command)
+{
+    out << "usage: " << command.usage << "\n\n" << command.help << "\nexamples:\n" << command.examples;
+}
+
+void PrintManPage(std::ostream &out)
+{
+    out << ".TH LAUNCHER\\-PACK 1 \"\" \"setup-launcher " LAUNCHER_PACK_VERSION "\" \"User Commands\"\n"
+        << ".SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n.nf\n";
+    for (const CommandHelp *command : kCommandHelps)
+        out << Roff(command->usage) << "\n";
+    for (const char *usage : kGeneralUsage)
+        out << Roff(usage) << "\n";
+    out << ".fi\n.SH DESCRIPTION\n" << Roff(kAbout) << ".SH COMMANDS\n";
+    for (const CommandHelp *command : kCommandHelps)
+        out << ".SS \"" << Roff(command->usage) << "\"\n"
+            << Roff(command->help) << RoffExamples(command->examples);
+    out << ".SH EXIT STATUS\n" << Roff(kExitStatus);
+}

@@ -1,0 +1,380 @@
+// launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
+// extracts the files of a launcher.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "branding/branding.h"
+#include "platform/codepage.h"
+#include "base/error.h"
+#include "cli/help.h"
+#include "file_table.h"
+#include "table/inputs.h"
+#include "output/output_file.h"
+#include "pe/pe_image.h"
+#include "pe/pe_writer.h"
+#include "preflight/preflight.h"
+#include "platform/platform.h"
+#include "pe/resource_tree.h"
+#include "table/table_reader.h"
+#include "table/table_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct UsageError : PackError {
+    using PackError::PackError;
+};
+
+struct Command {
+    const CommandHelp &text;
+    int (*run)(const std::vector<std::string> &args);
+};
+
+// A command's arguments: options with a value, flags, and the operands between them.
+struct Arguments {
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> repeated; // options that may be given many times
+    std::set<std::string> flags;
+    std::vector<std::string> operands;
+
+    std::string Required(const std::string &option) const
+    {
+        auto found = values.find(option);
+        if (found == values.end())
+            throw UsageError(option + " is required");
+        return found->second;
+    }
+};
+
+Arguments ParseArguments(const std::vector<std::string> &args, const std::set<std::string> &withValue,
+                         const std::set<std::string> &flags = {}, const std::set<std::string> &repeatable = {})
+{
+    Arguments parsed;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (withValue.count(args[i]) || repeatable.count(args[i])) {
+            if (i + 1 == args.size())
+                throw UsageError(args[i] + " needs a value");
+            if (repeatable.count(args[i]))
+                parsed.repeated[args[i]].push_back(args[i + 1]);
+            else if (!parsed.values.emplace(args[i], args[i + 1]).second)
+                throw UsageError(args[i] + " is given twice");
+            i++;
+        } else if (flags.count(args[i])) {
+            parsed.flags.insert(args[i]);
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            throw UsageError("unknown option " + args[i]);
+        } else {
+            parsed.operands.push_back(args[i]);
+        }
+    }
+    return parsed;
+}
+
+// The code page given with --codepage, if any.
+CodePage CodePageOption(const Arguments &parsed)
+{
+    auto found = parsed.values.find("--codepage");
+    if (found == parsed.values.end())
+        return std::nullopt;
+    const std::string &text = found->second;
+    unsigned codePage = 0;
+    bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (isNumber)
+        codePage = static_cast<unsigned>(std::stoul(text));
+    if (!isNumber || !IsKnownCodePage(codePage))
+        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
+                                                "1250 to 1258)");
+    return codePage;
+}
+
+// The input files named by the operands, checked.
+std::vector<InputFile> CheckedInputs(const Arguments &parsed)
+{
+    if (parsed.operands.empty())
+        throw UsageError("no input files");
+    CodePage codePage = CodePageOption(parsed);
+    std::vector<InputFile> inputs = CollectInputs(parsed.operands, codePage);
+    CheckInputs(inputs, codePage);
+    return inputs;
+}
+
+std::string OneOperand(const Arguments &parsed)
+{
+    if (parsed.operands.size() != 1)
+        throw UsageError("needs exactly one FILE");
+    return parsed.operands.front();
+}
+
+int RunTable(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"-o", "--codepage"});
+    std::string output = parsed.Required("-o");
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    CheckOutputIsNoInput(fs::u8path(output), inputs);
+    OutputFile out(fs::u8path(output));
+    WriteTable(out, inputs);
+    out.Commit();
+    return 0;
+}
+
+// The stub built beside this tool, or installed with it.
+fs::path DefaultStub()
+{
+    fs::path dir = platform::OwnPath().parent_path();
+    fs::path built = dir / "launcher-stub.exe";
+    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    for (const auto &candidate : {built, installed})
+        if (fs::exists(candidate))
+            return candidate;
+    throw PackError("no stub found at " + built.u8string() + " or " + installed.u8string() + "; give --stub STUB");
+}
+
+// The branding options, read and checked; their files are added to inputs, which OUT must not be.
+Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
+{
+    Branding branding;
+    auto option = [&](const char *name) -> const std::string * {
+        auto found = parsed.values.find(name);
+        if (found == parsed.values.end())
+            return nullptr;
+        inputs.push_back({fs::u8path(found->second), "", 0});
+        return &found->second;
+    };
+    if (auto icon = option("--icon"))
+        branding.icon.emplace(fs::u8path(*icon));
+    if (auto file = option("--version-info-file"))
+        branding.version.AddFile(fs::u8path(*file));
+    auto assignments = parsed.repeated.find("--version-info");
+    if (assignments != parsed.repeated.end())
+        for (const auto &assignment : assignments->second)
+            branding.version.Add(assignment, "--version-info " + assignment);
+    if (auto manifest = option("--manifest"))
+        branding.manifest = ManifestResource(fs::u8path(*manifest));
+    return branding;
+}
+
+// Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
+// beyond ASCII too.
+std::string Printable(std::string_view text, bool asciiOnly = false)
+{
+    std::string printable;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte >= 0x80)) {
+            static const char digits[] = "0123456789abcdef";
+            printable += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
+// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
+{
+    std::vector<std::string> lines, remedies;
+    for (const auto &finding : findings) {
+        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
+        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+            remedies.push_back(finding.remedy);
+    }
+    for (const auto &remedy : remedies)
+        lines.push_back("note: " + remedy);
+    return lines;
+}
+
+// Refuses a setup program the launcher could never start, or, when strict, one with any
+// finding; prints the warnings otherwise.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+{
+    std::vector<std::string> payload;
+    for (const auto &input : inputs)
+        payload.push_back(input.name);
+    // CheckInputs made sure there is one.
+    auto setup =
+        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
+                                                      ProgramManifest(resources));
+    for (const auto &finding : findings)
+        if (finding.refusal || strict)
+            throw PackError(
+                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+    for (const auto &line : FindingLines(findings))
+        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+}
+
+int RunPack(const std::vector<std::string> &args)
+{
+    Arguments parsed =
+        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+                       {"--strip-signature", "--strict"}, {"--version-info"});
+    std::string output = parsed.Required("-o");
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    std::vector<InputFile> read = inputs;
+    Branding branding = ReadBranding(parsed, read);
+    CheckOutputIsNoInput(fs::u8path(output), read);
+    auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
+    PeImage image(stub);
+    CheckLauncherImage(image);
+    if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
+        throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
+                          "to drop it, then sign the packed launcher");
+    ResourceTree resources(image);
+    // The only table, in every language: the launcher would find one left in another.
+    resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
+                       ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
+    ApplyBranding(resources, branding);
+    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    WriteImage(image, resources, fs::u8path(output));
+    return 0;
+}
+
+// An entry's name as the terminal may show it: the text it stands for in codePage, or its
+// bytes beyond ASCII escaped where it stands for none.
+std::string PrintableName(const char *name, CodePage codePage)
+{
+    auto text = NameText(name, codePage);
+    return text ? Printable(*text) : Printable(name, true);
+}
+
+// The findings for the setup program the launcher would start: the last entry of its name.
+void ListSetupFindings(const TableView &table)
+{
+    std::vector<std::string> payload;
+    const FileEntry *setup = nullptr;
+    for (const auto &entry : table.Entries()) {
+        payload.push_back(entry.name);
+        if (IsSetupName(entry.name))
+            setup = &entry;
+    }
+    if (!setup) {
+        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        return;
+    }
+    const ResourceTree *resources = table.Resources();
+    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
+                                                      resources ? ProgramManifest(*resources) : nullptr);
+    for (const auto &line : FindingLines(findings))
+        std::cout << Printable(line) << "\n";
+    if (findings.empty())
+        std::cout << Printable(setup->name)
+                  << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
+                     "the payload\n";
+}
+
+int RunList(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"--codepage"});
+    std::string file = OneOperand(parsed);
+    CodePage codePage = CodePageOption(parsed);
+    TableView table(fs::u8path(file));
+    uint64_t total = 0;
+    for (const auto &entry : table.Entries()) {
+        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
+        total += entry.size;
+    }
+    std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
+              << " bytes\n";
+    if (const ResourceTree *resources = table.Resources())
+        for (const auto &line : DescribeBranding(*resources))
+            std::cout << Printable(line) << "\n";
+    ListSetupFindings(table);
+    return 0;
+}
+
+int RunExtract(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"-C", "--codepage"});
+    fs::path dir = fs::u8path(parsed.Required("-C"));
+    fs::path file = fs::u8path(OneOperand(parsed));
+    CodePage codePage = CodePageOption(parsed);
+    TableView table(file);
+    for (size_t i = 0; i < table.Entries().size(); i++) {
+        const char *name = table.Entries()[i].name;
+        if (auto problem = NameProblem(name, codePage))
+            throw FileError(file, "entry " + std::to_string(i + 1) + " (" + PrintableName(name, codePage) +
+                                      "): " + *problem + "; nothing extracted");
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        throw FileError(dir, "cannot create: " + ec.message());
+    // In table order, each replacing any file of its name, as the launcher writes them.
+    for (const auto &entry : table.Entries()) {
+        OutputFile out(dir / fs::u8path(*NameText(entry.name, codePage)));
+        out.Write(entry.data, entry.size);
+        out.Commit();
+    }
+    return 0;
+}
+
+const Command kCommands[] = {
+    {kTableHelp, RunTable},
+    {kPackHelp, RunPack},
+    {kListHelp, RunList},
+    {kExtractHelp, RunExtract},
+};
+
+bool WantsHelp(const std::vector<std::string> &args)
+{
+    for (const auto &arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args = platform::Arguments(argc, argv);
+    platform::UseUtf8Console();
+    if (args.empty()) {
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        PrintHelp(std::cout);
+        return 0;
+    }
+    if (args[0] == "--man") {
+        PrintManPage(std::cout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "launcher-pack " LAUNCHER_PACK_VERSION "\n";
+        return 0;
+    }
+    for (const auto &command : kCommands) {
+        if (args[0] != command.text.name)
+            continue;
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (WantsHelp(rest)) {
+            PrintCommandHelp(std::cout, command.text);
+            return 0;
+        }
+        try {
+            return command.run(rest);
+        } catch (const UsageError &error) {
+            std::cerr << "launcher-pack " << command.text.name << ": " << error.what() << "\nusage: "
+                      << command.text.usage << "\n";
+            return 2;
+        } catch (const std::exception &error) {
+            std::cerr << "launcher-pack: " << error.what() << "\n";
+            return 1;
+        }
+    }
+    std::cerr << "launcher-pack: unknown command " << args[0] << "\n";
+    PrintUsage(std::cerr);
+    return 2;
+}

@@ -1,0 +1,28 @@
+// Bytes to be written: held in memory, or ranges of files copied only when written, so that a
+// payload of any size passes through a small buffer.
+#ifndef PACK_OUTPUT_CONTENTS_H
+#define PACK_OUTPUT_CONTENTS_H
+
+#include <cstdint>
+#include <filesystem>
+#include <variant>
+#include <vector>
+
+#include "output/file_range.h"
+#include "output/output_file.h"
+
+using ContentsPiece = std::variant<std::vector<unsigned char>, FileRange>;
+
+struct Contents {
+    std::vector<ContentsPiece> pieces;
+
+    uint64_t Size() const;
+    // All the bytes, in memory: for the small resources that are read back, such as an icon.
+    std::vector<unsigned char> Read() const;
+    void WriteTo(OutputFile &out) const;
+};
+
+// The whole of a small file, such as a publisher's icon; throws FileError when it cannot be read.
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path);
+
+#endif

@@ -1,0 +1,161 @@
+#include "output/output_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#include "base/error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Small enough to stay in the processor's cache between the read, the watcher and the write.
+constexpr size_t kBufferSize = 256 << 10;
+
+} // namespace
+
+OutputFile::OutputFile(fs::path path, Copying copying)
+    : path_(std::move(path)), copying_(copying), buffer_(kBufferSize)
+{
+    if (fs::is_directory(path_))
+        throw FileError(path_, "is a directory");
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && !file_; attempt++) {
+        temp_ = path_;
+        temp_ += ".tmp-" + std::to_string(random());
+        if (auto created = platform::File::CreateNew(temp_, path_))
+            file_.emplace(std::move(*created));
+    }
+    if (!file_)
+        throw FileError(path_, "cannot create a temporary file beside it");
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_) {
+        file_.reset();
+        std::error_code ignored;
+        fs::remove(temp_, ignored);
+    }
+}
+
+void OutputFile::Flush()
+{
+    file_->WriteAt(buffer_.data(), buffered_, flushed_);
+    flushed_ += buffered_;
+    buffered_ = 0;
+}
+
+void OutputFile::Write(const void *data, size_t size)
+{
+    // An empty piece may come with no buffer at all.
+    if (size == 0)
+        return;
+    if (watcher_)
+        watcher_(static_cast<const unsigned char *>(data), size);
+    if (size > buffer_.size() - buffered_)
+        Flush();
+    if (size >= buffer_.size()) {
+        file_->WriteAt(data, size, flushed_);
+        flushed_ += size;
+        return;
+    }
+    std::memcpy(buffer_.data() + buffered_, data, size);
+    buffered_ += size;
+}
+
+void OutputFile::WriteZeros(uint64_t count)
+{
+    static const char zeros[4096] = {};
+    for (; count > sizeof zeros; count -= sizeof zeros)
+        Write(zeros, sizeof zeros);
+    Write(zeros, static_cast<size_t>(count));
+}
+
+bool OutputFile::CanCopyInKernel(uint64_t offset) const
+{
+    // Watched bytes pass through the processor anyway: summed in the buffer they were read
+    // into, they cost less than mapped back from the page cache. And the kernel copies a
+    // range that starts at another offset within a page slower than the buffer does.
+    uint64_t page = platform::PageSize();
+    return copying_ == Copying::InKernel && !watcher_ && offset % page == (flushed_ + buffered_) % page;
+}
+
+// Room in the buffer up to the next multiple of its size in the file, where the page cache
+// takes writes fastest; flushes first when there is none.
+size_t OutputFile::AlignedRoom()
+{
+    size_t size = buffer_.size();
+    size_t toBoundary = size - static_cast<size_t>((flushed_ + buffered_) % size);
+    if (buffered_ > 0 && (toBoundary == size || buffered_ == size)) {
+        Flush();
+        toBoundary = size - static_cast<size_t>(flushed_ % size);
+    }
+    return std::min(toBoundary, size - buffered_);
+}
+
+// The kernel copy stops at the first error or at an early end, which the copy through the
+// buffer then reports or works around.
+void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
+{
+    if (CanCopyInKernel(offset)) {
+        Flush();
+        uint64_t done = platform::CopyInKernel(in, offset, *file_, flushed_, size);
+        flushed_ += done;
+        offset += done;
+        size -= done;
+    }
+    while (size > 0) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(size, AlignedRoom()));
+        size_t got = in.ReadAt(buffer_.data() + buffered_, want, offset);
+        if (got == 0)
+            throw FileError(in.Path(), "the file shrank while it was being packed");
+        if (watcher_)
+            watcher_(buffer_.data() + buffered_, got);
+        buffered_ += got;
+        offset += got;
+        size -= got;
+    }
+}
+
+void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
+{
+    platform::File in = platform::File::OpenForReading(source);
+    Copy(in, 0, size);
+    char next;
+    if (in.ReadAt(&next, 1, size) > 0)
+        throw FileError(source, "the file grew while it was being packed");
+}
+
+void OutputFile::CopyRange(const fs::path &source, uint64_t offset, uint64_t size)
+{
+    Copy(platform::File::OpenForReading(source), offset, size);
+}
+
+void OutputFile::Patch(uint64_t offset, const void *data, size_t size)
+{
+    Flush();
+    file_->WriteAt(data, size, offset);
+}
+
+void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watcher)
+{
+    watcher_ = std::move(watcher);
+}
+
+void OutputFile::Commit()
+{
+    // Should this fail, the destructor removes the temporary file.
+    Flush();
+    file_->Close();
+    file_.reset();
+    try {
+        platform::MoveIntoPlace(temp_, path_);
+    } catch (const PackError &) {
+        std::error_code ignored;
+        fs::remove(temp_, ignored);
+        throw;
+    }
+}

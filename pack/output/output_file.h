@@ -1,0 +1,54 @@
+// An output written beside its final path and renamed into place only when complete, so a
+// failure never leaves a half-written file, and never touches an existing one.
+#ifndef PACK_OUTPUT_OUTPUT_FILE_H
+#define PACK_OUTPUT_OUTPUT_FILE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/platform.h"
+
+class OutputFile {
+public:
+    // How the data of other files is copied: in the kernel where that pays and the file
+    // systems allow it, or always through a buffer, which the first falls back to.
+    enum class Copying { InKernel, ThroughBuffer };
+
+    explicit OutputFile(std::filesystem::path path, Copying copying = Copying::InKernel);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void Write(const void *data, size_t size);
+    void WriteZeros(uint64_t count);
+    // Appends size bytes of the file at source, which must still hold exactly that many.
+    void CopyFrom(const std::filesystem::path &source, uint64_t size);
+    // Appends the size bytes at offset of the file at source.
+    void CopyRange(const std::filesystem::path &source, uint64_t offset, uint64_t size);
+    // Overwrites bytes already written, leaving the end of the file where it is.
+    void Patch(uint64_t offset, const void *data, size_t size);
+    // Calls watcher with every byte appended from now on, in order.
+    void Watch(std::function<void(const unsigned char *data, size_t size)> watcher);
+    // Closes the file and renames it into place.
+    void Commit();
+
+private:
+    void Copy(const platform::File &in, uint64_t offset, uint64_t size);
+    bool CanCopyInKernel(uint64_t offset) const;
+    size_t AlignedRoom();
+    void Flush();
+
+    std::filesystem::path path_;
+    std::filesystem::path temp_;
+    Copying copying_;
+    std::optional<platform::File> file_; // empty once committed
+    std::vector<unsigned char> buffer_;
+    size_t buffered_ = 0;
+    uint64_t flushed_ = 0; // the bytes in the file before those in buffer_
+    std::function<void(const unsigned char *, size_t)> watcher_;
+};
+
+#endif

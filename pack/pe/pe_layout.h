@@ -1,0 +1,96 @@
+// The records of PE headers that launcher-pack reads and writes, after the PE/COFF format's
+// documentation: their offsets, and one get and one put for each record both sides use.
+#ifndef PACK_PE_PE_LAYOUT_H
+#define PACK_PE_PE_LAYOUT_H
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "base/byte_view.h"
+#include "base/little_endian.h"
+
+// Offsets in the COFF header and in the optional header. The optional header's are PE32's;
+// PE32+ has the same up to SizeOfInitializedData and from SectionAlignment to Subsystem.
+enum PeField : uint32_t {
+    kCoffMachine = 0,
+    kCoffNumberOfSections = 2,
+    kCoffSizeOfOptionalHeader = 16,
+    kCoffCharacteristics = 18,
+    kCoffHeaderSize = 20,
+    kOptMagic = 0,
+    kOptSizeOfInitializedData = 8,
+    kOptImageBase = 28,
+    kOptSectionAlignment = 32,
+    kOptFileAlignment = 36,
+    kOptSizeOfImage = 56,
+    kOptSizeOfHeaders = 60,
+    kOptCheckSum = 64,
+    kOptSubsystem = 68,
+    kOptNumberOfRvaAndSizes = 92,
+    kOptDataDirectories = 96,
+    kOpt64ImageBase = 24,
+    kOpt64NumberOfRvaAndSizes = 108,
+    kOpt64DataDirectories = 112,
+    kDataDirectorySize = 8,
+    kSectionHeaderSize = 40,
+};
+
+enum : uint32_t {
+    kMagicPe32 = 0x10b,
+    kMagicPe32Plus = 0x20b,
+    kMachineI386 = 0x14c,
+    kResourceDirectory = 2,
+    kSecurityDirectory = 4, // the Authenticode certificate table; a file offset, not an RVA
+    kSectionInitializedData = 0x00000040,
+    kSectionMemoryRead = 0x40000000,
+};
+
+struct SectionHeader {
+    std::string name;
+    uint32_t virtualSize = 0;
+    uint32_t virtualAddress = 0;
+    uint32_t rawSize = 0;
+    uint32_t rawOffset = 0;
+    uint32_t characteristics = 0;
+
+    static SectionHeader Get(const ByteView &bytes, size_t at)
+    {
+        ByteView record = bytes.Sub(at, kSectionHeaderSize);
+        SectionHeader section;
+        for (size_t i = 0; i < 8 && record.U8(i); i++)
+            section.name += static_cast<char>(record.U8(i));
+        section.virtualSize = record.U32(8);
+        section.virtualAddress = record.U32(12);
+        section.rawSize = record.U32(16);
+        section.rawOffset = record.U32(20);
+        section.characteristics = record.U32(36);
+        return section;
+    }
+
+    // The whole record: what it does not hold (relocations, line numbers) is zero.
+    void Put(unsigned char *p) const
+    {
+        std::fill(p, p + kSectionHeaderSize, 0);
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), 8), p);
+        PutUint32(p + 8, virtualSize);
+        PutUint32(p + 12, virtualAddress);
+        PutUint32(p + 16, rawSize);
+        PutUint32(p + 20, rawOffset);
+        PutUint32(p + 36, characteristics);
+    }
+};
+
+struct DataDirectory {
+    uint32_t address = 0;
+    uint32_t size = 0;
+
+    static DataDirectory Get(const ByteView &bytes, size_t at) { return {bytes.U32(at), bytes.U32(at + 4)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint32(p, address);
+        PutUint32(p + 4, size);
+    }
+};
+
+#endif

@@ -1,0 +1,35 @@
+#include "preflight/execution_level.h"
+
+#include "platform/xml.h"
+
+namespace {
+
+const ExecutionLevel kLevels[] = {ExecutionLevel::kAsInvoker, ExecutionLevel::kHighestAvailable,
+                                  ExecutionLevel::kRequireAdministrator};
+
+} // namespace
+
+std::string LevelName(ExecutionLevel level)
+{
+    switch (level) {
+    case ExecutionLevel::kUnstated: return "no execution level";
+    case ExecutionLevel::kAsInvoker: return "asInvoker";
+    case ExecutionLevel::kHighestAvailable: return "highestAvailable";
+    case ExecutionLevel::kRequireAdministrator: return "requireAdministrator";
+    }
+    return "";
+}
+
+ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
+{
+    platform::XmlAttribute level = platform::FindXmlAttribute(xml, "requestedExecutionLevel", "level");
+    if (!level.elementFound)
+        return ExecutionLevel::kUnstated;
+    if (!level.value)
+        throw PackError(xml.What() + ": requestedExecutionLevel has no level attribute");
+    for (ExecutionLevel known : kLevels)
+        if (*level.value == LevelName(known))
+            return known;
+    throw PackError(xml.What() + ": requestedExecutionLevel level=\"" + *level.value +
+                    "\" is none of asInvoker, highestAvailable, requireAdministrator");
+}

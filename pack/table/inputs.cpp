@@ -1,0 +1,201 @@
+#include "table/inputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "base/error.h"
+#include "file_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// name, a file's own name as UTF-8, as the bytes the launcher writes it with in codePage.
+std::string EncodeName(const fs::path &path, const std::string &name, CodePage codePage)
+{
+    if (!codePage)
+        return name; // NameProblem refuses what is not ASCII, saying why
+    auto bytes = ToCodePage(name, *codePage);
+    if (!bytes)
+        throw FileError(path, "the name is no UTF-8 text that code page " + std::to_string(*codePage) +
+                                           " holds exactly, and the launcher would write another name");
+    return *bytes;
+}
+
+InputFile Describe(const fs::path &path, CodePage codePage)
+{
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec)
+        throw FileError(path, ec.message());
+    return {path, EncodeName(path, path.filename().u8string(), codePage), size};
+}
+
+// Why an item of a directory cannot stand for a file of the table, or nothing when it is
+// one (a regular file, or a symlink to one). Reads only the items' status: a FIFO is never opened.
+std::optional<std::string> ItemProblem(const fs::directory_entry &item)
+{
+    std::error_code ec;
+    fs::file_status link = item.symlink_status(ec);
+    if (ec)
+        return ec.message();
+    fs::file_status target = item.status(ec);
+    bool isLink = fs::is_symlink(link);
+    if (isLink && !fs::exists(target))
+        return std::string("a dangling symlink: it names nothing to pack");
+    if (ec)
+        return ec.message();
+    switch (target.type()) {
+    case fs::file_type::regular: return std::nullopt;
+    case fs::file_type::directory:
+        return std::string(isLink ? "a symlink to a folder" : "a folder") +
+               ": the launcher writes one flat folder; give its files by name or flatten it";
+    case fs::file_type::fifo: return std::string("a FIFO: not a regular file, so nothing to pack");
+    case fs::file_type::socket: return std::string("a socket: not a regular file, so nothing to pack");
+    case fs::file_type::block:
+    case fs::file_type::character: return std::string("a device: not a regular file, so nothing to pack");
+    default: return std::string("not a regular file, so nothing to pack");
+    }
+}
+
+std::string AsciiLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsReservedDeviceName(std::string_view name)
+{
+    // Windows reserves these with any extension, and ignores spaces before the dot.
+    std::string base = AsciiLower(name.substr(0, name.find('.')));
+    base.erase(base.find_last_not_of(' ') + 1);
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul")
+        return true;
+    if (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0)
+        return false;
+    std::string digit = base.substr(3); // the superscript digits count as digits there too
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == u8"\u00b9" || digit == u8"\u00b2" ||
+           digit == u8"\u00b3";
+}
+
+} // namespace
+
+std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodePage codePage)
+{
+    std::vector<InputFile> inputs;
+    for (const auto &arg : args) {
+        std::error_code ec;
+        fs::path path = fs::u8path(arg);
+        fs::file_status status = fs::status(path, ec);
+        if (ec)
+            throw FileError(arg, ec.message());
+        if (fs::is_regular_file(status)) {
+            inputs.push_back(Describe(path, codePage));
+        } else if (fs::is_directory(status)) {
+            std::vector<fs::directory_entry> items(fs::directory_iterator(path, ec), fs::directory_iterator());
+            if (ec)
+                throw FileError(arg, ec.message());
+            std::sort(items.begin(), items.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
+                return a.path().filename().u8string() < b.path().filename().u8string();
+            });
+            for (const auto &item : items) {
+                if (auto problem = ItemProblem(item))
+                    throw FileError(item.path(), *problem);
+                inputs.push_back(Describe(item.path(), codePage));
+            }
+        } else {
+            throw FileError(arg, "not a regular file or directory");
+        }
+    }
+    return inputs;
+}
+
+std::optional<std::string> NameText(std::string_view name, CodePage codePage)
+{
+    if (codePage)
+        return FromCodePage(name, *codePage);
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    return std::string(name);
+}
+
+std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
+{
+    if (name.empty())
+        return "the name is empty";
+    auto text = NameText(name, codePage);
+    if (!text && !codePage)
+        return "the name is not ASCII: the launcher writes it in the ANSI code page of the customer's "
+               "machine; give --codepage CP, that code page (such as 1252 for Western Europe)";
+    if (!text)
+        return "the name is no valid text of code page " + std::to_string(*codePage);
+    if (name.size() > kMaxNameLength)
+        return "the name is " + std::to_string(name.size()) + " bytes long" +
+               (codePage ? " in code page " + std::to_string(*codePage) : std::string()) +
+               "; the table holds at most " + std::to_string(kMaxNameLength);
+    // Windows applies these rules to the characters, not the bytes: in code page 932 the
+    // second byte of a character can be 0x5C, which is no backslash there.
+    for (char c : *text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+            return "the name holds a character that Windows file names cannot hold";
+    }
+    if (text->back() == '.' || text->back() == ' ')
+        return "the name ends in a dot or space, which Windows drops";
+    if (IsReservedDeviceName(*text))
+        return "the name is a Windows device name";
+    return std::nullopt;
+}
+
+bool IsSetupName(std::string_view name) { return AsciiLower(name) == "setup.exe"; }
+
+uint64_t TableSize(const std::vector<InputFile> &inputs)
+{
+    uint64_t size = kTableHeaderSize;
+    for (const auto &input : inputs)
+        size += kEntryHeaderSize + input.size;
+    return size;
+}
+
+void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
+{
+    std::map<std::string, const InputFile *> byName;
+    bool hasSetup = false;
+    for (const auto &input : inputs) {
+        if (auto problem = NameProblem(input.name, codePage))
+            throw FileError(input.path, *problem);
+        if (input.size > UINT32_MAX)
+            throw FileError(input.path, "the file is " + std::to_string(input.size) +
+                                                     " bytes; an entry holds at most 4 GiB - 1");
+        std::string key = FoldCase(*NameText(input.name, codePage));
+        auto [it, added] = byName.emplace(key, &input);
+        if (!added)
+            throw FileError(input.path.u8string(),
+                            "the name is the same on Windows as that of " + it->second->path.u8string());
+        hasSetup = hasSetup || IsSetupName(input.name);
+    }
+    if (inputs.empty())
+        throw PackError("no input files");
+    if (!hasSetup)
+        throw PackError("no input is named setup.exe, the program the launcher starts");
+    uint64_t tableSize = TableSize(inputs);
+    if (tableSize > kMaxTableSize)
+        throw PackError("the table would be " + std::to_string(tableSize) + " bytes; at most " +
+                        std::to_string(kMaxTableSize) + " fit a 32-bit launcher");
+}
+
+void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &inputs)
+{
+    for (const auto &input : inputs) {
+        std::error_code notThere; // an output that does not exist yet is no input
+        if (fs::equivalent(output, input.path, notThere))
+            throw FileError(output, "is also an input (" + input.path.u8string() +
+                                                 "); writing it would replace that file");
+    }
+}

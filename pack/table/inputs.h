@@ -1,0 +1,52 @@
+// The files that go into a table: gathered from the command line and checked against what
+// the launcher can write on Windows, before any output exists.
+#ifndef PACK_TABLE_INPUTS_H
+#define PACK_TABLE_INPUTS_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The Windows ANSI code page of the machines a launcher is for, in which its names are
+// written; none: names of ASCII alone.
+using CodePage = std::optional<unsigned>;
+
+struct InputFile {
+    std::filesystem::path path;
+    std::string name; // the entry's name: the file's own name, as the bytes of the code page
+    uint64_t size;
+};
+
+// Files in the order given, their names converted into codePage; a directory stands for its
+// regular files (a symlink to one counts as that file), sorted by their names' UTF-8 bytes.
+// Throws PackError naming a name the code page cannot hold, or anything else in a directory.
+std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodePage codePage = std::nullopt);
+
+// The text, as UTF-8, that the bytes of an entry's name stand for on Windows, or nothing
+// when they stand for none: without a code page only ASCII stands for itself.
+std::optional<std::string> NameText(std::string_view name, CodePage codePage);
+
+// Whether an entry's name is the program the launcher starts: setup.exe, in any case.
+bool IsSetupName(std::string_view name);
+
+// Why name, the bytes of an entry's name, cannot be one, or nothing when it can: its length
+// in bytes, then the Windows file-name rules on the characters it stands for.
+std::optional<std::string> NameProblem(std::string_view name, CodePage codePage = std::nullopt);
+
+// The size of the table that holds inputs.
+uint64_t TableSize(const std::vector<InputFile> &inputs);
+
+// Throws PackError naming the first input that the launcher could not extract as written.
+void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage = std::nullopt);
+
+// Throws PackError when output is one of the inputs, which writing it would replace.
+void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<InputFile> &inputs);
+
+// The largest table we pack: the launcher's image, table included, must still map into a
+// 32-bit process's address space.
+constexpr uint64_t kMaxTableSize = 1536ull << 20;
+
+#endif

@@ -1,0 +1,113 @@
+#include "table/table_reader.h"
+
+#include "base/error.h"
+#include "file_table.h"
+#include "pe/pe_image.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *FieldOf(TableError error)
+{
+    switch (error) {
+    case kTableNoCount:
+    case kTableBadCount: return "count";
+    case kTableEntryTruncated: return "name and size";
+    case kTableNameUnterminated:
+    case kTableNameEmpty: return "name";
+    case kTableDataTruncated: return "size";
+    case kTableOk: break; // not a failure: no field to name
+    }
+    return "";
+}
+
+// Whether file starts as a PE image does ("MZ"); throws PackError when it cannot be opened.
+bool StartsWithMz(const fs::path &file)
+{
+    char magic[2] = {};
+    size_t got = platform::File::OpenForReading(file).ReadAt(magic, 2, 0);
+    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// Where the table lies in file; a launcher's resources go to resources.
+FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources)
+{
+    if (!StartsWithMz(file)) {
+        std::error_code ec;
+        uint64_t size = fs::file_size(file, ec);
+        if (ec)
+            throw FileError(file, ec.message());
+        return {file, 0, size, true};
+    }
+    PeImage image(file);
+    CheckLauncherImage(image);
+    resources.emplace(image);
+    // The launcher finds its table by type and ID alone, in whichever language the machine
+    // prefers: a table in any language is the table, and two are two different launchers.
+    std::vector<const Resource *> tables =
+        resources->FindAllLanguages(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID));
+    if (tables.empty())
+        throw FileError(file, "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
+                                           std::to_string(FILE_TABLE_ID) + ")");
+    if (tables.size() > 1) {
+        std::string languages;
+        for (const Resource *table : tables)
+            languages += (languages.empty() ? "" : tables.back() == table ? " and " : ", ") + table->language.Text();
+        throw FileError(file, "holds a file table in each of the languages " + languages +
+                                           "; which one the launcher writes depends on the machine's "
+                                           "language (packing over it leaves one)");
+    }
+    return std::get<FileRange>(tables.front()->data.pieces.front());
+}
+
+} // namespace
+
+TableView::TableView(const fs::path &file) : file_(file)
+{
+    FileRange range = FindTable(file, resources_);
+    if (range.size > UINT32_MAX)
+        throw FileError(file, "the table is " + std::to_string(range.size) +
+                                           " bytes; the format holds at most 4 GiB - 1");
+    const unsigned char *table = reinterpret_cast<const unsigned char *>("");
+    if (range.size > 0) {
+        size_t size = range.offset + range.size;
+        map_.address = platform::MapForReading(platform::File::OpenForReading(file), size);
+        map_.size = size;
+        table = map_.address + range.offset;
+    }
+
+    uint32_t size = static_cast<uint32_t>(range.size);
+    TableCheck check;
+    if (CheckFileTable(table, size, &check) != kTableOk) {
+        std::string where = check.error == kTableNoCount || check.error == kTableBadCount
+                                ? std::string("file table")
+                                : "file table entry " + std::to_string(check.entry + 1) + " of " +
+                                      std::to_string(check.count) + " at offset " + std::to_string(check.offset);
+        throw FileError(file, where + ", " + FieldOf(check.error) +
+                                           " field: " + TableErrorText(check.error));
+    }
+    if (check.offset != size)
+        throw FileError(file, "file table: " + std::to_string(size - check.offset) +
+                                           " bytes follow the last entry, which ends at offset " +
+                                           std::to_string(check.offset));
+    for (uint32_t offset = kTableHeaderSize; entries_.size() < size_t(check.count);) {
+        FileEntry entry;
+        ReadFileEntry(table, size, offset, &entry);
+        entries_.push_back(entry);
+        offset = entry.next;
+    }
+}
+
+FileRange TableView::EntryRange(const FileEntry &entry) const
+{
+    uint64_t offset = map_.address ? entry.data - static_cast<const unsigned char *>(map_.address) : 0;
+    return {file_, offset, entry.size, false};
+}
+
+TableView::Mapping::~Mapping()
+{
+    if (address)
+        platform::Unmap(address, size);
+}

@@ -1,0 +1,41 @@
+// The file table of a launcher, or of a raw table file, mapped read-only and checked whole.
+#ifndef PACK_TABLE_TABLE_READER_H
+#define PACK_TABLE_TABLE_READER_H
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "file_table.h"
+#include "pe/resource_tree.h"
+
+class TableView {
+public:
+    // Finds the table (resource FILE/132 of a PE image, in any one language, else the whole
+    // file) and checks every entry; throws PackError saying which entry, offset and field is
+    // wrong, or that the image holds tables in more than one language.
+    explicit TableView(const std::filesystem::path &file);
+
+    const std::vector<FileEntry> &Entries() const { return entries_; }
+    // Where an entry's data lies in the file, for reading it in place.
+    FileRange EntryRange(const FileEntry &entry) const;
+    // The resources of a launcher, read once with its table; null for a raw table.
+    const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
+
+private:
+    struct Mapping {
+        const unsigned char *address = nullptr;
+        size_t size = 0;
+        Mapping() = default;
+        Mapping(const Mapping &) = delete;
+        Mapping &operator=(const Mapping &) = delete;
+        ~Mapping();
+    };
+
+    std::filesystem::path file_;
+    Mapping map_; // first, so that it outlives the entries that point into it
+    std::vector<FileEntry> entries_;
+    std::optional<ResourceTree> resources_;
+};
+
+#endif
