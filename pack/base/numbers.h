@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // value rounded up to a multiple of alignment.
 inline uint64_t AlignUp(uint64_t value, uint64_t alignment)
@@ -21,6 +22,19 @@ inline std::string Hex(uint64_t value)
         value /= 16;
     } while (value);
     return "0x" + text;
+}
+
+// Bytes in lower-case hex, two digits each: "e9" for the byte 0xe9.
+inline std::string HexBytes(std::string_view bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
 }
 
 #endif

@@ -194,25 +194,38 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
     resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
 }
 
-std::vector<std::string> DescribeIcons(const ResourceTree &resources)
+std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources)
 {
-    std::vector<std::string> lines;
+    std::vector<IconGroupFacts> groups;
     for (const auto &resource : resources.Resources()) {
         if (!(resource.type == kGroup))
             continue;
-        std::string line = "icon " + resource.name.Text() + ":";
-        std::vector<GroupEntry> entries = ReadGroup(resource);
-        if (entries.empty())
+        IconGroupFacts group{resource.name, resource.language, {}};
+        for (const GroupEntry &entry : ReadGroup(resource)) {
+            const Resource *image = resources.FindAnyLanguage(kIcon, ResourceId::Number(entry.id));
+            group.images.push_back({entry.id, entry.fields.width ? entry.fields.width : 256u,
+                                    entry.fields.height ? entry.fields.height : 256u, entry.fields.bitCount,
+                                    image != nullptr, image && IsPng(image->data.Read())});
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+std::vector<std::string> DescribeIcons(const ResourceTree &resources)
+{
+    std::vector<std::string> lines;
+    for (const auto &group : ReadIconGroups(resources)) {
+        std::string line = "icon " + group.name.Text() + ":";
+        if (group.images.empty())
             line += " no images";
-        for (size_t i = 0; i < entries.size(); i++) {
-            const IconImage &fields = entries[i].fields;
-            line += std::string(i ? ", " : " ") + std::to_string(fields.width ? fields.width : 256) + "x" +
-                    std::to_string(fields.height ? fields.height : 256) + " " + std::to_string(fields.bitCount) +
-                    "-bit";
-            const Resource *image = resources.FindAnyLanguage(kIcon, ResourceId::Number(entries[i].id));
-            if (!image)
-                line += " (image " + std::to_string(entries[i].id) + " missing)";
-            else if (IsPng(image->data.Read()))
+        for (size_t i = 0; i < group.images.size(); i++) {
+            const IconImageFacts &image = group.images[i];
+            line += std::string(i ? ", " : " ") + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                    " " + std::to_string(image.bitCount) + "-bit";
+            if (!image.present)
+                line += " (image " + std::to_string(image.id) + " missing)";
+            else if (image.png)
                 line += " PNG";
         }
         lines.push_back(line);

@@ -40,6 +40,24 @@ private:
 // images of the group it replaces go unless another group still uses them.
 void SetLauncherIcon(ResourceTree &resources, const IconFile &icon);
 
+// What an image's icon group holds: for each of its images, as the group describes it.
+struct IconImageFacts {
+    uint32_t id = 0;
+    unsigned width = 0; // in pixels, 256 for the 0 the group holds
+    unsigned height = 0;
+    uint16_t bitCount = 0;
+    bool present = false; // whether the image resource is there
+    bool png = false;
+};
+
+struct IconGroupFacts {
+    ResourceId name;
+    ResourceId language;
+    std::vector<IconImageFacts> images;
+};
+
+std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources);
+
 // A line for each icon group: "icon 133: 16x16 32-bit, 256x256 32-bit PNG".
 std::vector<std::string> DescribeIcons(const ResourceTree &resources);
 

@@ -242,16 +242,19 @@ std::string VersionText(const uint32_t version[2])
            std::to_string(version[1] >> 16) + "." + std::to_string(version[1] & 0xffff);
 }
 
-std::vector<std::string> Describe(const std::string &name, const ByteView &bytes)
+// The facts of a version resource, read from bytes; malformed when its root or fixed part is.
+VersionInfoFacts ReadFacts(const Resource &resource, const ByteView &bytes)
 {
+    VersionInfoFacts facts{resource.name, resource.language, true, {}, {}, {}};
     auto root = ReadBlockAt(bytes);
     if (!root || root->key != u"VS_VERSION_INFO" || !root->bytes.Has(root->valueStart, FixedFileInfo::kBytes))
-        return {"version info " + name + ": malformed"};
+        return facts;
     FixedFileInfo fixed = FixedFileInfo::Get(root->bytes, root->valueStart);
     if (fixed.signature != kFixedSignature)
-        return {"version info " + name + ": malformed"};
-    std::vector<std::string> lines{"version info " + name + ": file " + VersionText(fixed.fileVersion) +
-                                   ", product " + VersionText(fixed.productVersion)};
+        return facts;
+    facts.malformed = false;
+    facts.fileVersion = VersionText(fixed.fileVersion);
+    facts.productVersion = VersionText(fixed.productVersion);
     for (const auto &info : Children(*root, Aligned(root->bytes, root->valueStart + FixedFileInfo::kBytes))) {
         if (info.key != u"StringFileInfo")
             continue;
@@ -260,10 +263,10 @@ std::vector<std::string> Describe(const std::string &name, const ByteView &bytes
                 std::u16string value;
                 for (size_t p = string.valueStart; string.bytes.Has(p, 2) && string.bytes.U16(p); p += 2)
                     value.push_back(static_cast<char16_t>(string.bytes.U16(p)));
-                lines.push_back("  " + Utf8FromUtf16(string.key) + ": " + Utf8FromUtf16(value));
+                facts.strings.push_back({Utf8FromUtf16(string.key), Utf8FromUtf16(value)});
             }
     }
-    return lines;
+    return facts;
 }
 
 } // namespace
@@ -336,15 +339,29 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                         {Block(u"Translation", kBinaryBlock, translation, 4)})});
 }
 
-std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
+std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
 {
-    std::vector<std::string> lines;
+    std::vector<VersionInfoFacts> found;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
             std::vector<unsigned char> data = resource.data.Read();
-            std::vector<std::string> described =
-                Describe(resource.name.Text(), ByteView(data, "version info " + resource.name.Text()));
-            lines.insert(lines.end(), described.begin(), described.end());
+            found.push_back(ReadFacts(resource, ByteView(data, "version info " + resource.name.Text())));
         }
+    return found;
+}
+
+std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
+{
+    std::vector<std::string> lines;
+    for (const auto &facts : ReadVersionInfo(resources)) {
+        std::string name = "version info " + facts.name.Text() + ": ";
+        if (facts.malformed) {
+            lines.push_back(name + "malformed");
+            continue;
+        }
+        lines.push_back(name + "file " + facts.fileVersion + ", product " + facts.productVersion);
+        for (const auto &[key, value] : facts.strings)
+            lines.push_back("  " + key + ": " + value);
+    }
     return lines;
 }

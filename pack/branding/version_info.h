@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pe/resource_tree.h"
@@ -33,6 +34,19 @@ private:
     uint32_t fileVersion_[2] = {0, 0};              // most, least significant: 1.2.3.4 is 0x10002, 0x30004
     uint32_t productVersion_[2] = {0, 0};
 };
+
+// What a version resource holds: its two versions as text ("1.2.3.4") and its strings in
+// the order it holds them, in UTF-8; malformed when its root or fixed part is.
+struct VersionInfoFacts {
+    ResourceId name;
+    ResourceId language;
+    bool malformed = false;
+    std::string fileVersion;
+    std::string productVersion;
+    std::vector<std::pair<std::string, std::string>> strings;
+};
+
+std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources);
 
 // For each version resource: "version info 1: file 1.2.3.4, product 1.2.0.0", then a line for
 // each string ("  CompanyName: Example Ltd"), in UTF-8.

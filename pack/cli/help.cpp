@@ -37,14 +37,21 @@ const CommandHelp kPackHelp = {
     "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n"};
 
 const CommandHelp kListHelp = {
-    "list", "launcher-pack list [--codepage CP] FILE",
+    "list", "launcher-pack list [--codepage CP] [--hash] [--json] FILE",
     "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
     "order: size in bytes and name, then the number of files and their total size. Names are\n"
     "shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN. A launcher\n"
     "with tables in more than one language is refused. For a launcher it then shows its\n"
     "branding: each icon with its images' sizes and depths, the version information and its\n"
-    "strings, and the manifest's size; then what pack would find in its setup.exe.\n",
-    "  launcher-pack list my-setup.exe\n"};
+    "strings, and the manifest's size; then what pack would find in its setup.exe.\n"
+    "--hash adds each entry's SHA-256 between its size and its name.\n"
+    "--json prints the same facts as one JSON document (\"format\": 1, described in the README):\n"
+    "the file and its kind (\"launcher\" or \"table\"), the table's language and entries (index,\n"
+    "name, name_hex with the name's bytes, size, and sha256 with --hash), the icons, version\n"
+    "information, manifests and signature, and the findings (severity, code, subject, message,\n"
+    "remedy). Errors still go to standard error, and standard output is then empty.\n",
+    "  launcher-pack list my-setup.exe\n"
+    "  launcher-pack list --json --hash my-setup.exe\n"};
 
 const CommandHelp kExtractHelp = {
     "extract", "launcher-pack extract [--codepage CP] FILE -C DIR",
@@ -53,12 +60,29 @@ const CommandHelp kExtractHelp = {
     "entry's name is not a plain file name, or, without --codepage, not ASCII.\n",
     "  launcher-pack extract my-setup.exe -C unpacked\n"};
 
+const CommandHelp kVerifyHelp = {
+    "verify", "launcher-pack verify [--codepage CP] LAUNCHER INPUT...",
+    "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table\n"
+    "that table and pack make of the INPUT files: the same entries, in the same order, with the\n"
+    "same names and bytes. Inputs and --codepage as for pack, which refuses the same inputs.\n"
+    "The files are compared a chunk at a time, so memory stays small whatever their size.\n"
+    "Prints \"LAUNCHER holds exactly the N files of the inputs\" and exits 0 when they are\n"
+    "the same; otherwise exits 1, with a line for each difference, in table order:\n"
+    "  missing NAME                      in the inputs, not in LAUNCHER\n"
+    "  extra NAME                        in LAUNCHER, not in the inputs\n"
+    "  differs NAME: SIZE1 \u2192 SIZE2 bytes  its size in LAUNCHER, then in the inputs\n"
+    "  differs NAME: same size, other bytes\n"
+    "  order: NAME is entry K, the inputs make it entry J\n"
+    "An input that changes while it is read is an error.\n",
+    "  launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
+    "  launcher-pack verify --codepage 1252 my-setup.exe payload/\n"};
+
 namespace {
 
-const CommandHelp *const kCommandHelps[] = {&kTableHelp, &kPackHelp, &kListHelp, &kExtractHelp};
+const CommandHelp *const kCommandHelps[] = {&kTableHelp, &kPackHelp, &kListHelp, &kExtractHelp, &kVerifyHelp};
 
 // The help of the tool as a whole; --help and the man page (--man) both print these.
-const char kSummary[] = "make, list and extract setup launchers";
+const char kSummary[] = "make, list, extract and verify setup launchers";
 const char kAbout[] =
     "A launcher is a small Windows program that carries a publisher's setup files: run, it\n"
     "writes them into the user's temporary directory and starts setup.exe from there.\n";

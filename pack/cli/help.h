@@ -12,7 +12,7 @@ struct CommandHelp {
     const char *examples;
 };
 
-extern const CommandHelp kTableHelp, kPackHelp, kListHelp, kExtractHelp;
+extern const CommandHelp kTableHelp, kPackHelp, kListHelp, kExtractHelp, kVerifyHelp;
 
 void PrintUsage(std::ostream &out);
 void PrintHelp(std::ostream &out);

@@ -23,6 +23,10 @@
 #include "preflight/preflight.h"
 #include "platform/platform.h"
 #include "pe/resource_tree.h"
+#include "report/list_report.h"
+#include "report/names.h"
+#include "report/verify_report.h"
+#include "table/table_compare.h"
 #include "table/table_reader.h"
 #include "table/table_writer.h"
 
@@ -162,23 +166,6 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
-// beyond ASCII too.
-std::string Printable(std::string_view text, bool asciiOnly = false)
-{
-    std::string printable;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte >= 0x80)) {
-            static const char digits[] = "0123456789abcdef";
-            printable += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 // The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
@@ -194,15 +181,13 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 }
 
 // Refuses a setup program the launcher could never start, or, when strict, one with any
-// finding; prints the warnings otherwise.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+// finding; prints the warnings otherwise, when warn.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict, bool warn)
 {
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
-    // CheckInputs made sure there is one.
-    auto setup =
-        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
                                                       ProgramManifest(resources));
     for (const auto &finding : findings)
@@ -210,7 +195,8 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
             throw PackError(
                 Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
     for (const auto &line : FindingLines(findings))
-        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+        if (warn)
+            std::cerr << "launcher-pack: " << Printable(line) << "\n";
 }
 
 int RunPack(const std::vector<std::string> &args)
@@ -234,53 +220,42 @@ int RunPack(const std::vector<std::string> &args)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0, true);
     WriteImage(image, resources, fs::u8path(output));
     return 0;
-}
-
-// An entry's name as the terminal may show it: the text it stands for in codePage, or its
-// bytes beyond ASCII escaped where it stands for none.
-std::string PrintableName(const char *name, CodePage codePage)
-{
-    auto text = NameText(name, codePage);
-    return text ? Printable(*text) : Printable(name, true);
 }
 
 // The findings for the setup program the launcher would start: the last entry of its name.
 void ListSetupFindings(const TableView &table)
 {
-    std::vector<std::string> payload;
-    const FileEntry *setup = nullptr;
-    for (const auto &entry : table.Entries()) {
-        payload.push_back(entry.name);
-        if (IsSetupName(entry.name))
-            setup = &entry;
-    }
-    if (!setup) {
-        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+    auto findings = TableFindings(table);
+    if (!findings) {
+        std::cout << "error: " << kNoSetupEntry << "\n";
         return;
     }
-    const ResourceTree *resources = table.Resources();
-    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                                                      resources ? ProgramManifest(*resources) : nullptr);
-    for (const auto &line : FindingLines(findings))
+    for (const auto &line : FindingLines(*findings))
         std::cout << Printable(line) << "\n";
-    if (findings.empty())
-        std::cout << Printable(setup->name)
+    if (findings->empty())
+        std::cout << Printable(SetupEntry(table.Entries())->name)
                   << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
                      "the payload\n";
 }
 
 int RunList(const std::vector<std::string> &args)
 {
-    Arguments parsed = ParseArguments(args, {"--codepage"});
+    Arguments parsed = ParseArguments(args, {"--codepage"}, {"--json", "--hash"});
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
+    bool hash = parsed.flags.count("--hash") != 0;
     TableView table(fs::u8path(file));
+    if (parsed.flags.count("--json")) {
+        std::cout << ListJson(file, table, codePage, hash);
+        return 0;
+    }
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
-        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
+        std::cout << std::setw(10) << entry.size << "  " << (hash ? EntrySha256(table, entry) + "  " : "")
+                  << PrintableName(entry.name, codePage) << "\n";
         total += entry.size;
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
@@ -290,6 +265,24 @@ int RunList(const std::vector<std::string> &args)
             std::cout << Printable(line) << "\n";
     ListSetupFindings(table);
     return 0;
+}
+
+int RunVerify(const std::vector<std::string> &args)
+{
+    Arguments parsed = ParseArguments(args, {"--codepage"});
+    if (parsed.operands.empty())
+        throw UsageError("needs the LAUNCHER and its INPUT files");
+    std::string launcher = parsed.operands.front();
+    parsed.operands.erase(parsed.operands.begin());
+    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    TableView table(fs::u8path(launcher));
+    CheckSetupInput(inputs, table.Resources() ? *table.Resources() : ResourceTree(), false, false);
+    std::vector<TableDifference> differences = CompareTable(table, inputs);
+    for (const auto &difference : differences)
+        std::cout << DifferenceLine(difference, CodePageOption(parsed)) << "\n";
+    if (differences.empty())
+        std::cout << SameLine(launcher, inputs.size()) << "\n";
+    return differences.empty() ? 0 : 1;
 }
 
 int RunExtract(const std::vector<std::string> &args)
@@ -323,6 +316,7 @@ const Command kCommands[] = {
     {kPackHelp, RunPack},
     {kListHelp, RunList},
     {kExtractHelp, RunExtract},
+    {kVerifyHelp, RunVerify},
 };
 
 bool WantsHelp(const std::vector<std::string> &args)

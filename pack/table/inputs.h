@@ -32,6 +32,17 @@ std::optional<std::string> NameText(std::string_view name, CodePage codePage);
 // Whether an entry's name is the program the launcher starts: setup.exe, in any case.
 bool IsSetupName(std::string_view name);
 
+// The entry the launcher starts: the last named setup.exe in any case, as the launcher's later
+// file replaces the earlier; null when there is none.
+template <class Entry> const Entry *SetupEntry(const std::vector<Entry> &entries)
+{
+    const Entry *setup = nullptr;
+    for (const auto &entry : entries)
+        if (IsSetupName(entry.name))
+            setup = &entry;
+    return setup;
+}
+
 // Why name, the bytes of an entry's name, cannot be one, or nothing when it can: its length
 // in bytes, then the Windows file-name rules on the characters it stands for.
 std::optional<std::string> NameProblem(std::string_view name, CodePage codePage = std::nullopt);

@@ -31,8 +31,15 @@ bool StartsWithMz(const fs::path &file)
     return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
 }
 
-// Where the table lies in file; a launcher's resources go to resources.
-FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources)
+// What FindTable finds in a launcher besides the table.
+struct LauncherFacts {
+    std::optional<ResourceTree> resources;
+    std::optional<ResourceId> language;
+    bool isSigned = false;
+};
+
+// Where the table lies in file; what else a launcher holds goes to launcher.
+FileRange FindTable(const fs::path &file, LauncherFacts &launcher)
 {
     if (!StartsWithMz(file)) {
         std::error_code ec;
@@ -43,6 +50,8 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
     }
     PeImage image(file);
     CheckLauncherImage(image);
+    launcher.isSigned = image.HasSignature();
+    std::optional<ResourceTree> &resources = launcher.resources;
     resources.emplace(image);
     // The launcher finds its table by type and ID alone, in whichever language the machine
     // prefers: a table in any language is the table, and two are two different launchers.
@@ -59,6 +68,7 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
                                            "; which one the launcher writes depends on the machine's "
                                            "language (packing over it leaves one)");
     }
+    launcher.language = tables.front()->language;
     return std::get<FileRange>(tables.front()->data.pieces.front());
 }
 
@@ -66,7 +76,11 @@ FileRange FindTable(const fs::path &file, std::optional<ResourceTree> &resources
 
 TableView::TableView(const fs::path &file) : file_(file)
 {
-    FileRange range = FindTable(file, resources_);
+    LauncherFacts launcher;
+    FileRange range = FindTable(file, launcher);
+    resources_ = std::move(launcher.resources);
+    language_ = launcher.language;
+    signed_ = launcher.isSigned;
     if (range.size > UINT32_MAX)
         throw FileError(file, "the table is " + std::to_string(range.size) +
                                            " bytes; the format holds at most 4 GiB - 1");

@@ -21,6 +21,10 @@ public:
     FileRange EntryRange(const FileEntry &entry) const;
     // The resources of a launcher, read once with its table; null for a raw table.
     const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
+    // The language of a launcher's table; none for a raw table.
+    const std::optional<ResourceId> &Language() const { return language_; }
+    // Whether a launcher carries an Authenticode signature.
+    bool HasSignature() const { return signed_; }
 
 private:
     struct Mapping {
@@ -36,6 +40,8 @@ private:
     Mapping map_; // first, so that it outlives the entries that point into it
     std::vector<FileEntry> entries_;
     std::optional<ResourceTree> resources_;
+    std::optional<ResourceId> language_;
+    bool signed_ = false;
 };
 
 #endif
