@@ -118,24 +118,16 @@ TEST_F(PackCommand, GivesTheSameBytesForTheSameInputsAndWhenRepacking)
 
 TEST_F(PackCommand, OutputCanBeSignedAndVerified)
 {
-    fs::path key = dir_ / "key.pem", cert = dir_ / "cert.pem";
-    RunResult made = RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
-                                 "-subj", "/CN=Throwaway test publisher", "-keyout", key.string(), "-out",
-                                 cert.string()});
-    ASSERT_EQ(made.status, 0) << made.err;
-    auto sign = [&](const fs::path &in, const fs::path &out) {
-        RunResult signing = RunProgram({"osslsigncode", "sign", "-certs", cert.string(), "-key", key.string(),
-                                        "-in", in.string(), "-out", out.string()});
-        ASSERT_EQ(signing.status, 0) << signing.out << signing.err;
-    };
+    Signer signer(dir_.Path());
     fs::path launcher = Pack("launcher.exe", {Demo()});
-    sign(launcher, dir_ / "signed.exe");
-    RunResult verify = RunProgram({"osslsigncode", "verify", "-CAfile", cert.string(), (dir_ / "signed.exe").string()});
+    signer.Sign(launcher, dir_ / "signed.exe");
+    RunResult verify =
+        RunProgram({"osslsigncode", "verify", "-CAfile", signer.Certificate().string(), (dir_ / "signed.exe").string()});
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
     EXPECT_THAT(verify.out, HasSubstr("Signature verification: ok"));
 
     // A signed stub, or a signed launcher, is repacked only on request, and as if unsigned.
-    sign(Stub(), dir_ / "signed-stub.exe");
+    signer.Sign(Stub(), dir_ / "signed-stub.exe");
     for (const fs::path &stub : {dir_ / "signed-stub.exe", dir_ / "signed.exe"}) {
         RunResult refused = RunPack({"pack", "--stub", stub.string(), "-o", (dir_ / "refused.exe").string(), Demo()});
         EXPECT_EQ(refused.status, 1);
