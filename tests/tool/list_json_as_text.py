@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Reads a document of launcher-pack list --json with Python's own JSON parser, which refuses
+anything that is not JSON, and prints what the text list shows, from the document alone; or,
+given a path such as tables.0.language, the value there as JSON."""
+import json
+import sys
+
+
+def strict_constant(name):
+    raise ValueError("not JSON: " + name)
+
+
+def icon_line(group):
+    images = []
+    for image in group["images"]:
+        text = "%dx%d %d-bit" % (image["width"], image["height"], image["bit_count"])
+        if not image["present"]:
+            text += " (image %d missing)" % image["id"]
+        elif image["png"]:
+            text += " PNG"
+        images.append(text)
+    return "icon %s: %s" % (group["id"], ", ".join(images) if images else "no images")
+
+
+def version_lines(info):
+    if info["malformed"]:
+        return ["version info %s: malformed" % info["id"]]
+    lines = ["version info %s: file %s, product %s" % (info["id"], info["file_version"], info["product_version"])]
+    return lines + ["  %s: %s" % (s["key"], s["value"]) for s in info["strings"]]
+
+
+def finding_lines(doc, entries):
+    findings = doc["findings"]
+    if any(f["code"] == "no-setup" for f in findings):
+        return ["error: " + f["message"] for f in findings]
+    lines, remedies = [], []
+    for finding in findings:
+        lines.append(("error: " if finding["severity"] == "refusal" else "warning: ") + finding["message"])
+        if finding["remedy"] not in remedies:
+            remedies.append(finding["remedy"])
+    lines += ["note: " + remedy for remedy in remedies]
+    if not findings:
+        setup = [e["name"] for e in entries if e["name"].lower() == "setup.exe"][-1]
+        lines.append(setup + ": no warnings: a Windows program that imports only known DLLs, API sets and files "
+                     "of the payload")
+    return lines
+
+
+def main():
+    with open(sys.argv[1], encoding="utf-8") as file:
+        doc = json.load(file, parse_constant=strict_constant)
+    if len(sys.argv) > 2:
+        for step in sys.argv[2].split("."):
+            doc = doc[int(step)] if isinstance(doc, list) else doc[step]
+        print(json.dumps(doc))
+        return
+    assert doc["format"] == 1 and doc["kind"] in ("launcher", "table"), doc
+    assert len(doc["tables"]) == 1
+    table = doc["tables"][0]
+    lines = []
+    for index, entry in enumerate(table["entries"], 1):
+        assert entry["index"] == index
+        digest = entry["sha256"] + "  " if "sha256" in entry else ""
+        lines.append("%10d  %s%s" % (entry["size"], digest, entry["name"]))
+    count = table["files"]
+    lines.append("%d %s, %d bytes" % (count, "file" if count == 1 else "files", table["total_size"]))
+    if doc["kind"] == "launcher":
+        lines += [icon_line(group) for group in doc["icons"]] or ["icon: none"]
+        lines += [line for info in doc["version_info"] for line in version_lines(info)] or ["version info: none"]
+        lines += ["manifest %s: %d bytes" % (m["id"], m["size"]) for m in doc["manifests"]] or ["manifest: none"]
+    lines += finding_lines(doc, table["entries"])
+    sys.stdout.write("".join(line + "\n" for line in lines))
+
+
+main()

@@ -1,0 +1,143 @@
+// launcher-pack list --json and --hash: the document, read by Python's JSON parser, holds
+// everything the text list shows; the digests are sha256sum's of the extracted files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "icon_files.h"
+#include "pack_tool.h"
+
+using namespace packtest;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+const char kFrench[] = "donn\xc3\xa9" "es.txt"; // données.txt
+
+class ListJson : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dist_);
+        fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
+        WriteBytes(dist_ / kFrench, "des données\n");
+    }
+
+    fs::path Make(const std::string &name, std::vector<std::string> args, const std::string &command = "pack")
+    {
+        fs::path out = dir_ / name;
+        args.insert(args.begin(), {command, "-o", out.string()});
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return out;
+    }
+
+    // list --json with these arguments, written to a file for the parser.
+    fs::path Json(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> command{"list", "--json"};
+        command.insert(command.end(), args.begin(), args.end());
+        RunResult run = RunPack(command);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, IsEmpty());
+        fs::path file = dir_ / ("list" + std::to_string(documents_++) + ".json");
+        WriteBytes(file, run.out);
+        return file;
+    }
+
+    // The value at path in the document, as JSON.
+    static std::string Field(const fs::path &json, const std::string &path)
+    {
+        RunResult run = RunProgram({"python3", LIST_JSON_AS_TEXT, json.string(), path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, run.out.size() - 1);
+    }
+
+    ScratchDir dir_;
+    fs::path dist_ = dir_ / "dist";
+    int documents_ = 0;
+};
+
+TEST_F(ListJson, HoldsEverythingTheTextShows)
+{
+    fs::path manifest = dir_ / "setup.manifest";
+    WriteBytes(manifest, "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"><trustInfo "
+                         "xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+                         "<requestedExecutionLevel level=\"asInvoker\"/></requestedPrivileges></security>"
+                         "</trustInfo></assembly>");
+    fs::path branded = Make("branded.exe", {"--icon", MakeIco(dir_.Path(), "brand.ico", {16, 32}, {256}).string(),
+                                            "--version-info", "CompanyName=Ex\"ample\\ Ltd", "--version-info",
+                                            "FileVersion=2.1.0.7", "--manifest", manifest.string(),
+                                            "--codepage", "1252", dist_.string()});
+    fs::path warned = dir_ / "warned";
+    fs::create_directories(warned);
+    fs::copy_file(BuildFile("preflight/version.exe"), warned / "setup.exe");
+    fs::path table = Make("table.bin", {"--codepage", "1252", dist_.string()}, "table");
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"the demo launcher", {BuildFile("launcher.exe").string()}},
+        {"a branded launcher", {branded.string()}},
+        {"names in a code page", {"--codepage", "1252", "--hash", branded.string()}},
+        {"a launcher with findings", {Make("warned.exe", {warned.string()}).string()}},
+        {"a raw table", {"--hash", table.string()}},
+        {"a table in German", {BuildFile("language-launchers/german.exe").string()}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> list{"list"};
+        list.insert(list.end(), c.args.begin(), c.args.end());
+        RunResult text = RunPack(list);
+        ASSERT_EQ(text.status, 0) << c.what << text.err;
+        RunResult fromJson = RunProgram({"python3", LIST_JSON_AS_TEXT, Json(c.args).string()});
+        EXPECT_EQ(fromJson.status, 0) << c.what << fromJson.err;
+        EXPECT_EQ(fromJson.out, text.out) << c.what;
+    }
+
+    fs::path plain = Json({branded.string()});
+    EXPECT_EQ(Field(plain, "kind"), "\"launcher\"");
+    EXPECT_EQ(Field(plain, "file"), "\"" + branded.string() + "\"");
+    EXPECT_EQ(Field(plain, "tables.0.language"), "1033");
+    // Without the code page a name beyond ASCII is kept as \xNN, and its bytes given in hex.
+    EXPECT_EQ(Field(plain, "tables.0.entries.0.name"), "\"donn\\\\xe9es.txt\"");
+    EXPECT_EQ(Field(plain, "tables.0.entries.0.name_hex"), "\"646f6e6ee965732e747874\"");
+    EXPECT_EQ(Field(Json({"--codepage", "1252", branded.string()}), "tables.0.entries.0.name"), "\"donn\\u00e9es.txt\"");
+    EXPECT_EQ(Field(plain, "version_info.0.strings.0"), "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
+    EXPECT_EQ(Field(plain, "manifest"), "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
+    EXPECT_EQ(Field(plain, "signature"), "{\"present\": false}");
+    EXPECT_EQ(Field(Json({table.string()}), "kind"), "\"table\"");
+    EXPECT_EQ(Field(Json({table.string()}), "tables.0.language"), "null");
+    EXPECT_EQ(Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language"), "1031");
+}
+
+TEST_F(ListJson, HashesAreThoseOfTheExtractedFiles)
+{
+    fs::path launcher = BuildFile("launcher.exe");
+    RunResult extract = RunPack({"extract", launcher.string(), "-C", (dir_ / "out").string()});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    RunResult list = RunPack({"list", "--hash", launcher.string()});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::istringstream lines(list.out);
+    int hashed = 0;
+    for (std::string size, digest, name; lines >> size >> digest >> name && digest.size() == 64; hashed++) {
+        RunResult sum = RunProgram({"sha256sum", (dir_ / "out" / name).string()});
+        EXPECT_EQ(sum.out.substr(0, 64), digest) << name;
+    }
+    EXPECT_EQ(hashed, static_cast<int>(LauncherInputs().size()));
+}
+
+TEST_F(ListJson, ErrorsGoToStandardErrorAlone)
+{
+    WriteBytes(dir_ / "cut.bin", std::string("\x02\0\0\0", 4) + "setup.exe");
+    for (const fs::path &file : {dir_ / "cut.bin", BuildFile("language-launchers/two-tables.exe"), dir_ / "none"}) {
+        RunResult run = RunPack({"list", "--json", "--hash", file.string()});
+        EXPECT_EQ(run.status, 1) << file;
+        EXPECT_THAT(run.out, IsEmpty()) << file;
+        EXPECT_THAT(run.err, HasSubstr("launcher-pack: " + file.string() + ": ")) << file;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+} // namespace
