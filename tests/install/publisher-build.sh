@@ -22,6 +22,8 @@ build() {
 }
 
 build first.log || fail "the first build did not pack"
+grep -q "$launcher.unverified holds exactly the 5 files of the inputs" "$work/first.log" ||
+    fail "the build did not verify $launcher: $(cat "$work/first.log")"
 "$tool" list "$launcher" >"$work/list.txt" || fail "list $launcher"
 for name in setup.exe message.txt license.txt readme.txt; do
     grep -q "  $name\$" "$work/list.txt" || fail "$launcher lacks $name: $(cat "$work/list.txt")"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
-# and table, the same list, and extract gives back every file, byte for byte; a setup.exe
+# and table, the same list, list --json --hash and verify, and extract gives back every
+# file, byte for byte; a setup.exe
 # that imports version.dll gives the same warning and the same launcher.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
@@ -25,6 +26,14 @@ same_pack() {
     uncr "windows-$2.list"
     "$linux" list --codepage "$2" "windows-$2.exe" >"linux-$2.list" || fail "list on Linux"
     diff "linux-$2.list" "windows-$2.list" || fail "list --codepage $2: the listings differ"
+    windows list --json --hash --codepage "$2" "linux-$2.exe" >"windows-$2.json" || fail "list --json under Wine"
+    uncr "windows-$2.json"
+    "$linux" list --json --hash --codepage "$2" "linux-$2.exe" >"linux-$2.json" || fail "list --json on Linux"
+    diff "linux-$2.json" "windows-$2.json" || fail "list --json --codepage $2: the documents differ"
+    windows verify --codepage "$2" "linux-$2.exe" "$1\\" >"windows-$2.verify" || fail "verify under Wine"
+    uncr "windows-$2.verify"
+    "$linux" verify --codepage "$2" "linux-$2.exe" "$1/" >"linux-$2.verify" || fail "verify on Linux"
+    diff "linux-$2.verify" "windows-$2.verify" || fail "verify --codepage $2: the reports differ"
     windows extract --codepage "$2" "linux-$2.exe" -C "extracted-$2\\ici" || fail "extract under Wine"
     diff -r "$1" "extracted-$2/ici" || fail "extract --codepage $2: the files differ from the inputs"
 }
