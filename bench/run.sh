@@ -214,6 +214,22 @@ while [ "$i" -lt "$runs" ]; do
 done
 pack_kib=$(median "$work/pack.kib")
 
+echo "verifying: launcher-pack verify of 1 GiB against reading the launcher and its inputs, $runs runs each"
+hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$work/verify.csv" \
+    "cat '$work/gib.exe' '$work'/gib/* >/dev/null" "'$pack' verify '$work/gib.exe' '$work/gib'" >/dev/null
+awk -F, 'NR > 1 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' \
+    "$work/verify.csv" >"$work/verify.ms"
+read -r read_gib read_gib_min read_gib_max verify_gib verify_gib_min verify_gib_max <<EOF
+$(echo $(cat "$work/verify.ms"))
+EOF
+i=0
+while [ "$i" -lt "$runs" ]; do
+    /usr/bin/time -f %M -o "$work/time" "$pack" verify "$work/gib.exe" "$work/gib" >/dev/null
+    cat "$work/time" >>"$work/verify.kib"
+    i=$((i + 1))
+done
+verify_kib=$(median "$work/verify.kib")
+
 # The stub's bytes, section by section, as they lie in the file.
 stub=$build/launcher-stub.exe
 stub_bytes=$(stat -c %s "$stub")
@@ -250,6 +266,8 @@ cat >"$table" <<EOF
 | child's end to launcher's end ($latency_runs runs) | 200–400 ms | $(runs_ms "$work/latency.ms") | $(pass "$latency_min >= 200 && $latency_max <= 400") |
 | pack 1 GiB | pack / cp ≤ 1.3 | pack $pack_gib ms ($pack_gib_min–$pack_gib_max), cp $cp_gib ms ($cp_gib_min–$cp_gib_max): pack / cp = $(ratio "$pack_gib" "$cp_gib") | $(pass "$pack_gib <= 1.3 * $cp_gib") |
 | pack 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$pack_kib") MiB | $(pass "$pack_kib <= 65536") |
+| verify 1 GiB | verify / reading launcher and inputs ≤ 1.3 | verify $verify_gib ms ($verify_gib_min–$verify_gib_max), cat $read_gib ms ($read_gib_min–$read_gib_max): verify / cat = $(ratio "$verify_gib" "$read_gib") | $(pass "$verify_gib <= 1.3 * $read_gib") |
+| verify 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$verify_kib") MiB | $(pass "$verify_kib <= 65536") |
 EOF
 
 runs_of() { echo $(cat "$1"); }
@@ -298,6 +316,9 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   children that sleep 100 to 347 ms, so that they end at every point of a poll period.
 - *Packing*: hyperfine (one untimed run, then all runs of cp; the same for \`launcher-pack
   pack\`; \`sync\` before each), of the same two files; peak size from \`/usr/bin/time\`.
+- *Verifying*: hyperfine, as for packing, of \`launcher-pack verify\` of the 1 GiB launcher
+  against its inputs, and of \`cat\` of the same launcher and inputs, which reads the same bytes
+  once each: the time of reading the payload twice. Both read from the page cache.
 
 One wineserver serves the whole run, so that no run pays for starting it.
 EOF

@@ -1,14 +1,16 @@
 #include "output/range_reader.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
-#include <vector>
 
 #include "base/error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr size_t kPageAlignment = 4096;
 
 fs::file_time_type LastWritten(const fs::path &path)
 {
@@ -55,10 +57,17 @@ void RangeReader::CheckUnchanged() const
         throw FileError(range_.path, "the file was written to while it was read");
 }
 
+ChunkBuffer::ChunkBuffer(size_t size) : bytes_(size + kPageAlignment), size_(size)
+{
+    void *start = bytes_.data();
+    size_t room = bytes_.size();
+    data_ = static_cast<unsigned char *>(std::align(kPageAlignment, size, start, room));
+}
+
 void ForEachChunk(const FileRange &range, const std::function<void(const unsigned char *, size_t)> &consume)
 {
-    std::vector<unsigned char> buffer(1 << 20);
+    ChunkBuffer buffer;
     RangeReader reader(range);
-    while (size_t got = reader.Read(buffer.data(), buffer.size()))
-        consume(buffer.data(), got);
+    while (size_t got = reader.Read(buffer.Data(), buffer.Size()))
+        consume(buffer.Data(), got);
 }

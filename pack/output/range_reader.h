@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "output/file_range.h"
 #include "platform/platform.h"
@@ -28,6 +29,20 @@ private:
     std::filesystem::file_time_type written_;
     uint64_t done_ = 0;
     bool checked_ = false;
+};
+
+// A buffer for chunks read from files, aligned to a page: the kernel copies into it several
+// times faster than into memory at an odd offset from the page cache's pages.
+class ChunkBuffer {
+public:
+    explicit ChunkBuffer(size_t size = 1 << 20);
+    unsigned char *Data() { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+    unsigned char *data_;
+    size_t size_;
 };
 
 // Passes every byte of range to consume, a chunk at a time.

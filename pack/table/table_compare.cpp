@@ -14,21 +14,20 @@ using Kind = TableDifference::Kind;
 // input that changed while it was read is reported.
 bool SameBytes(const FileRange &table, const FileRange &input)
 {
-    static constexpr size_t kChunk = 1 << 20;
-    std::vector<unsigned char> ours(kChunk), theirs(kChunk);
+    ChunkBuffer ours, theirs;
     RangeReader fromTable(table), fromInput(input);
     bool same = true;
     for (;;) {
-        size_t got = fromInput.Read(theirs.data(), kChunk);
+        size_t got = fromInput.Read(theirs.Data(), theirs.Size());
         if (got == 0)
             return same;
         for (size_t read = 0; read < got;) {
-            size_t more = fromTable.Read(ours.data() + read, got - read);
+            size_t more = fromTable.Read(ours.Data() + read, got - read);
             if (more == 0)
                 return false; // sizes were equal when compared: only an input that grew gets here
             read += more;
         }
-        same = same && std::memcmp(ours.data(), theirs.data(), got) == 0;
+        same = same && std::memcmp(ours.Data(), theirs.Data(), got) == 0;
     }
 }
 
