@@ -196,39 +196,37 @@ latency_min=$(minimum "$work/latency.ms")
 echo "packing: launcher-pack pack of 1 GiB against cp, $runs runs each"
 rm -rf "$temp"
 mkdir "$work/copy"
-# hyperfine runs all runs of one command, then all of the other: blocks, as above.
-hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$work/hyperfine.csv" \
-    --prepare "rm -f '$work'/copy/* '$work/gib.exe'; sync" \
-    "cp '$work'/gib/* '$work/copy/'" "'$pack' pack -o '$work/gib.exe' '$work/gib'" >/dev/null
-# Its median, minimum and maximum in milliseconds, one line per command.
-awk -F, 'NR > 1 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' \
-    "$work/hyperfine.csv" >"$work/pack.ms"
+# pair NAME PREPARE A B: hyperfine's runs of A and of B, PREPARE before each (all runs of one
+# command, then all of the other: blocks, as above), as the median, minimum and maximum in
+# milliseconds of each, one line each, in $work/NAME.ms.
+pair() {
+    hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$work/$1.csv" --prepare "$2" "$3" "$4" >/dev/null
+    awk -F, 'NR > 1 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' "$work/$1.csv" >"$work/$1.ms"
+}
+# peak NAME COMMAND...: the median peak resident size of $runs runs of COMMAND, in KiB.
+peak() {
+    name=$1 && shift
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        /usr/bin/time -f %M -o "$work/time" "$@" >/dev/null
+        cat "$work/time" >>"$work/$name.kib"
+        i=$((i + 1))
+    done
+    median "$work/$name.kib"
+}
+pair pack "rm -f '$work'/copy/* '$work/gib.exe'; sync" \
+    "cp '$work'/gib/* '$work/copy/'" "'$pack' pack -o '$work/gib.exe' '$work/gib'"
 read -r cp_gib cp_gib_min cp_gib_max pack_gib pack_gib_min pack_gib_max <<EOF
 $(echo $(cat "$work/pack.ms"))
 EOF
-i=0
-while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f %M -o "$work/time" "$pack" pack -o "$work/gib.exe" "$work/gib"
-    cat "$work/time" >>"$work/pack.kib"
-    i=$((i + 1))
-done
-pack_kib=$(median "$work/pack.kib")
+pack_kib=$(peak pack "$pack" pack -o "$work/gib.exe" "$work/gib")
 
 echo "verifying: launcher-pack verify of 1 GiB against reading the launcher and its inputs, $runs runs each"
-hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$work/verify.csv" \
-    "cat '$work/gib.exe' '$work'/gib/* >/dev/null" "'$pack' verify '$work/gib.exe' '$work/gib'" >/dev/null
-awk -F, 'NR > 1 { printf "%.1f %.1f %.1f\n", $4 * 1000, $7 * 1000, $8 * 1000 }' \
-    "$work/verify.csv" >"$work/verify.ms"
+pair verify sync "cat '$work/gib.exe' '$work'/gib/* >/dev/null" "'$pack' verify '$work/gib.exe' '$work/gib'"
 read -r read_gib read_gib_min read_gib_max verify_gib verify_gib_min verify_gib_max <<EOF
 $(echo $(cat "$work/verify.ms"))
 EOF
-i=0
-while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f %M -o "$work/time" "$pack" verify "$work/gib.exe" "$work/gib" >/dev/null
-    cat "$work/time" >>"$work/verify.kib"
-    i=$((i + 1))
-done
-verify_kib=$(median "$work/verify.kib")
+verify_kib=$(peak verify "$pack" verify "$work/gib.exe" "$work/gib")
 
 # The stub's bytes, section by section, as they lie in the file.
 stub=$build/launcher-stub.exe
@@ -318,7 +316,8 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   pack\`; \`sync\` before each), of the same two files; peak size from \`/usr/bin/time\`.
 - *Verifying*: hyperfine, as for packing, of \`launcher-pack verify\` of the 1 GiB launcher
   against its inputs, and of \`cat\` of the same launcher and inputs, which reads the same bytes
-  once each: the time of reading the payload twice. Both read from the page cache.
+  once each: the time of reading the payload twice (\`sync\` before each). Both read from
+  the page cache.
 
 One wineserver serves the whole run, so that no run pays for starting it.
 EOF

@@ -67,13 +67,14 @@ const CommandHelp kVerifyHelp = {
     "same names and bytes. Inputs and --codepage as for pack, which refuses the same inputs.\n"
     "The files are compared a chunk at a time, so memory stays small whatever their size.\n"
     "Prints \"LAUNCHER holds exactly the N files of the inputs\" and exits 0 when they are\n"
-    "the same; otherwise exits 1, with a line for each difference, in table order:\n"
-    "  missing NAME                      in the inputs, not in LAUNCHER\n"
-    "  extra NAME                        in LAUNCHER, not in the inputs\n"
-    "  differs NAME: SIZE1 \u2192 SIZE2 bytes  its size in LAUNCHER, then in the inputs\n"
+    "the same; otherwise exits 1, with a line for each difference, in the order of the\n"
+    "inputs' table (an extra entry after the entry before it in LAUNCHER):\n"
+    "  missing NAME                         in the inputs, not in LAUNCHER\n"
+    "  extra NAME                           in LAUNCHER, not in the inputs\n"
+    "  differs NAME: SIZE1 \u2192 SIZE2 bytes     its size in LAUNCHER, then in the inputs\n"
     "  differs NAME: same size, other bytes\n"
     "  order: NAME is entry K, the inputs make it entry J\n"
-    "An input that changes while it is read is an error.\n",
+    "A launcher without one table, and an input that changes while it is read, are errors.\n",
     "  launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
     "  launcher-pack verify --codepage 1252 my-setup.exe payload/\n"};
 

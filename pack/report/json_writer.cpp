@@ -110,3 +110,30 @@ void JsonWriter::Null()
     BeforeValue();
     out_ += "null";
 }
+
+void JsonWriter::StringField(std::string_view key, std::string_view text)
+{
+    Key(key);
+    String(text);
+}
+
+void JsonWriter::NumberField(std::string_view key, uint64_t number)
+{
+    Key(key);
+    Number(number);
+}
+
+void JsonWriter::BoolField(std::string_view key, bool value)
+{
+    Key(key);
+    Bool(value);
+}
+
+void JsonWriter::OptionalField(std::string_view key, const std::optional<std::string> &text)
+{
+    Key(key);
+    if (text)
+        String(*text);
+    else
+        Null();
+}

@@ -5,6 +5,7 @@
 #define PACK_REPORT_JSON_WRITER_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ public:
     void Number(uint64_t number);
     void Bool(bool value);
     void Null();
+
+    // A member of an object: its key, then its value.
+    void StringField(std::string_view key, std::string_view text);
+    void NumberField(std::string_view key, uint64_t number);
+    void BoolField(std::string_view key, bool value);
+    // The text, or null when there is none.
+    void OptionalField(std::string_view key, const std::optional<std::string> &text);
 
     // The document, once every object and array is closed.
     std::string Text() const { return out_ + "\n"; }

@@ -21,6 +21,15 @@ void WriteId(JsonWriter &json, const ResourceId &id)
         json.Number(id.number);
 }
 
+// The members that name a resource: "id" and "language".
+void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId &language)
+{
+    json.Key("id");
+    WriteId(json, name);
+    json.Key("language");
+    WriteId(json, language);
+}
+
 void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, bool hash)
 {
     json.Key("entries");
@@ -28,17 +37,12 @@ void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, b
     uint64_t index = 0;
     for (const auto &entry : table.Entries()) {
         json.BeginObject();
-        json.Key("index");
-        json.Number(++index);
-        json.Key("name");
-        json.String(PrintableName(entry.name, codePage));
-        json.Key("name_hex");
-        json.String(HexBytes(entry.name));
-        json.Key("size");
-        json.Number(entry.size);
+        json.NumberField("index", ++index);
+        json.StringField("name", PrintableName(entry.name, codePage));
+        json.StringField("name_hex", HexBytes(entry.name));
+        json.NumberField("size", entry.size);
         if (hash) {
-            json.Key("sha256");
-            json.String(EntrySha256(table, entry));
+            json.StringField("sha256", EntrySha256(table, entry));
         }
         json.EndObject();
     }
@@ -59,10 +63,8 @@ void WriteTables(JsonWriter &json, const TableView &table, CodePage codePage, bo
     uint64_t total = 0;
     for (const auto &entry : table.Entries())
         total += entry.size;
-    json.Key("files");
-    json.Number(table.Entries().size());
-    json.Key("total_size");
-    json.Number(total);
+    json.NumberField("files", table.Entries().size());
+    json.NumberField("total_size", total);
     json.EndObject();
     json.EndArray();
 }
@@ -73,26 +75,17 @@ void WriteIcons(JsonWriter &json, const ResourceTree &resources)
     json.BeginArray();
     for (const auto &group : ReadIconGroups(resources)) {
         json.BeginObject();
-        json.Key("id");
-        WriteId(json, group.name);
-        json.Key("language");
-        WriteId(json, group.language);
+        WriteResourceKey(json, group.name, group.language);
         json.Key("images");
         json.BeginArray();
         for (const auto &image : group.images) {
             json.BeginObject();
-            json.Key("id");
-            json.Number(image.id);
-            json.Key("width");
-            json.Number(image.width);
-            json.Key("height");
-            json.Number(image.height);
-            json.Key("bit_count");
-            json.Number(image.bitCount);
-            json.Key("present");
-            json.Bool(image.present);
-            json.Key("png");
-            json.Bool(image.png);
+            json.NumberField("id", image.id);
+            json.NumberField("width", image.width);
+            json.NumberField("height", image.height);
+            json.NumberField("bit_count", image.bitCount);
+            json.BoolField("present", image.present);
+            json.BoolField("png", image.png);
             json.EndObject();
         }
         json.EndArray();
@@ -107,24 +100,17 @@ void WriteVersionInfo(JsonWriter &json, const ResourceTree &resources)
     json.BeginArray();
     for (const auto &facts : ReadVersionInfo(resources)) {
         json.BeginObject();
-        json.Key("id");
-        WriteId(json, facts.name);
-        json.Key("language");
-        WriteId(json, facts.language);
-        json.Key("malformed");
-        json.Bool(facts.malformed);
-        json.Key("file_version");
-        facts.malformed ? json.Null() : json.String(facts.fileVersion);
-        json.Key("product_version");
-        facts.malformed ? json.Null() : json.String(facts.productVersion);
+        WriteResourceKey(json, facts.name, facts.language);
+        json.BoolField("malformed", facts.malformed);
+        json.OptionalField("file_version", facts.malformed ? std::nullopt : std::optional(facts.fileVersion));
+        json.OptionalField("product_version",
+                           facts.malformed ? std::nullopt : std::optional(facts.productVersion));
         json.Key("strings");
         json.BeginArray();
         for (const auto &[key, value] : facts.strings) {
             json.BeginObject();
-            json.Key("key");
-            json.String(key);
-            json.Key("value");
-            json.String(value);
+            json.StringField("key", key);
+            json.StringField("value", value);
             json.EndObject();
         }
         json.EndArray();
@@ -141,20 +127,15 @@ void WriteManifests(JsonWriter &json, const ResourceTree &resources)
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kManifestType)) {
             json.BeginObject();
-            json.Key("id");
-            WriteId(json, resource.name);
-            json.Key("language");
-            WriteId(json, resource.language);
-            json.Key("size");
-            json.Number(resource.data.Size());
+            WriteResourceKey(json, resource.name, resource.language);
+            json.NumberField("size", resource.data.Size());
             json.EndObject();
         }
     json.EndArray();
     const Resource *manifest = ProgramManifest(resources);
     json.Key("manifest");
     json.BeginObject();
-    json.Key("present");
-    json.Bool(manifest != nullptr);
+    json.BoolField("present", manifest != nullptr);
     std::optional<std::string> level, error;
     if (manifest) {
         try {
@@ -166,10 +147,8 @@ void WriteManifests(JsonWriter &json, const ResourceTree &resources)
             error = failure.what();
         }
     }
-    json.Key("execution_level");
-    level ? json.String(*level) : json.Null();
-    json.Key("xml_error");
-    error ? json.String(*error) : json.Null();
+    json.OptionalField("execution_level", level);
+    json.OptionalField("xml_error", error);
     json.EndObject();
 }
 
@@ -177,14 +156,11 @@ void WriteFinding(JsonWriter &json, const char *severity, const char *code, cons
                   const std::string &message, const std::string *remedy)
 {
     json.BeginObject();
-    json.Key("severity");
-    json.String(severity);
-    json.Key("code");
-    json.String(code);
+    json.StringField("severity", severity);
+    json.StringField("code", code);
     json.Key("subject");
     subject ? json.String(*subject) : json.Null();
-    json.Key("message");
-    json.String(message);
+    json.StringField("message", message);
     json.Key("remedy");
     remedy ? json.String(*remedy) : json.Null();
     json.EndObject();
@@ -230,12 +206,9 @@ std::string ListJson(const std::string &file, const TableView &table, CodePage c
 {
     JsonWriter json;
     json.BeginObject();
-    json.Key("format");
-    json.Number(1);
-    json.Key("file");
-    json.String(file);
-    json.Key("kind");
-    json.String(table.Resources() ? "launcher" : "table");
+    json.NumberField("format", 1);
+    json.StringField("file", file);
+    json.StringField("kind", table.Resources() ? "launcher" : "table");
     WriteTables(json, table, codePage, hash);
     ResourceTree none;
     const ResourceTree &resources = table.Resources() ? *table.Resources() : none;
@@ -244,8 +217,7 @@ std::string ListJson(const std::string &file, const TableView &table, CodePage c
     WriteManifests(json, resources);
     json.Key("signature");
     json.BeginObject();
-    json.Key("present");
-    json.Bool(table.HasSignature());
+    json.BoolField("present", table.HasSignature());
     json.EndObject();
     WriteFindings(json, table);
     json.EndObject();

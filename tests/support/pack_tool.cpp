@@ -7,8 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 #include "file_table.h"
 #include "base/little_endian.h"
 #include "pe/pe_image.h"
@@ -64,20 +62,6 @@ unsigned char *ChecksumField(std::string &image)
 }
 
 } // namespace
-
-Signer::Signer(const fs::path &dir) : key_(dir / "key.pem"), cert_(dir / "cert.pem")
-{
-    RunResult made = RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                 "/CN=Throwaway test publisher", "-keyout", key_.string(), "-out", cert_.string()});
-    EXPECT_EQ(made.status, 0) << made.err;
-}
-
-void Signer::Sign(const fs::path &in, const fs::path &out) const
-{
-    RunResult signing = RunProgram({"osslsigncode", "sign", "-certs", cert_.string(), "-key", key_.string(), "-in",
-                                    in.string(), "-out", out.string()});
-    EXPECT_EQ(signing.status, 0) << signing.out << signing.err;
-}
 
 void WriteLauncher(const std::string &table, const fs::path &out)
 {

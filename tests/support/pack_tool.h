@@ -42,18 +42,6 @@ private:
 // launcher-pack's own PE layer. Far quicker than linking, for tests that need many launchers.
 void WriteLauncher(const std::string &table, const fs::path &out);
 
-// A throwaway certificate and key made in dir, which Sign uses with osslsigncode; tests
-// that fail to make them or to sign fail.
-class Signer {
-public:
-    explicit Signer(const fs::path &dir);
-    void Sign(const fs::path &in, const fs::path &out) const;
-    const fs::path &Certificate() const { return cert_; }
-
-private:
-    fs::path key_, cert_;
-};
-
 // The checksum an image's header holds, and the one its bytes give.
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);

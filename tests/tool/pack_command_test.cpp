@@ -8,6 +8,7 @@
 
 #include "base/little_endian.h"
 #include "pack_tool.h"
+#include "signer.h"
 #include "same_bytes.h"
 #include "file_table.h"
 #include "pe/pe_image.h"

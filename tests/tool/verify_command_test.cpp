@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "pack_tool.h"
+#include "signer.h"
 
 using namespace packtest;
 using testing::HasSubstr;
