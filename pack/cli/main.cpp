@@ -179,13 +179,16 @@ std::string Printable(std::string_view text, bool asciiOnly = false)
     return printable;
 }
 
-// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+// The findings as lines: "error: ...", "warning: ..." and "note: ...", then each remedy once
+// as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
+    static const char *const kLabels[] = {"error: ", "warning: ", "note: "};
     std::vector<std::string> lines, remedies;
     for (const auto &finding : findings) {
-        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
-        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+        lines.push_back(kLabels[static_cast<int>(finding.severity)] + finding.message);
+        if (!finding.remedy.empty() &&
+            std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
             remedies.push_back(finding.remedy);
     }
     for (const auto &remedy : remedies)
@@ -194,8 +197,10 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 }
 
 // Refuses a setup program the launcher could never start, or, when strict, one with any
-// finding; prints the warnings otherwise.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+// warning; prints the warnings and notes otherwise. output: OUT, whose name installer
+// detection reads.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, const fs::path &output,
+                     bool strict)
 {
     std::vector<std::string> payload;
     for (const auto &input : inputs)
@@ -204,11 +209,12 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
     auto setup =
         std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      ProgramManifest(resources));
-    for (const auto &finding : findings)
-        if (finding.refusal || strict)
-            throw PackError(
-                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+                                                      {&resources, output.filename().u8string()});
+    for (const auto &finding : findings) {
+        bool refusal = finding.severity == Severity::Refusal;
+        if (refusal || (strict && finding.severity == Severity::Warning))
+            throw PackError(Printable(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)")));
+    }
     for (const auto &line : FindingLines(findings))
         std::cerr << "launcher-pack: " << Printable(line) << "\n";
 }
@@ -234,7 +240,7 @@ int RunPack(const std::vector<std::string> &args)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    CheckSetupInput(inputs, resources, fs::u8path(output), parsed.flags.count("--strict") != 0);
     WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
@@ -248,7 +254,7 @@ std::string PrintableName(const char *name, CodePage codePage)
 }
 
 // The findings for the setup program the launcher would start: the last entry of its name.
-void ListSetupFindings(const TableView &table)
+void ListSetupFindings(const TableView &table, const fs::path &file)
 {
     std::vector<std::string> payload;
     const FileEntry *setup = nullptr;
@@ -261,9 +267,9 @@ void ListSetupFindings(const TableView &table)
         std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
         return;
     }
-    const ResourceTree *resources = table.Resources();
+    // The listed file's name stands for OUT.
     std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                                                      resources ? ProgramManifest(*resources) : nullptr);
+                                                      {table.Resources(), file.filename().u8string()});
     for (const auto &line : FindingLines(findings))
         std::cout << Printable(line) << "\n";
     if (findings.empty())
@@ -288,7 +294,7 @@ int RunList(const std::vector<std::string> &args)
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
             std::cout << Printable(line) << "\n";
-    ListSetupFindings(table);
+    ListSetupFindings(table, fs::u8path(file));
     return 0;
 }
 

@@ -124,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             payload.push_back(entry.name);
         for (const auto &entry : table.Entries())
             if (IsSetupName(entry.name)) {
-                const Resource *manifest = table.Resources() ? ProgramManifest(*table.Resources()) : nullptr;
                 try {
-                    for (const auto &finding : CheckSetupProgram(table.EntryRange(entry), entry.name, payload, manifest))
-                        Expect(!finding.message.empty() && !finding.remedy.empty());
+                    for (const auto &finding :
+                         CheckSetupProgram(table.EntryRange(entry), entry.name, payload, {table.Resources(), "out.exe"}))
+                        Expect(!finding.message.empty() && !finding.code.empty());
                 } catch (const PackError &) {
                 }
             }
