@@ -167,6 +167,11 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
                                                      " bytes; an entry holds at most 4 GiB - 1");
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
+        std::error_code notThere; // names of files that do not exist are only compared
+        if (!added && fs::equivalent(input.path, it->second->path, notThere))
+            throw FileError(input.path.u8string(),
+                            input.path == it->second->path ? "is given twice"
+                                                           : "is given twice, also as " + it->second->path.u8string());
         if (!added)
             throw FileError(input.path.u8string(),
                             "the name is the same on Windows as that of " + it->second->path.u8string());
