@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/code_pages.h"
 #include "branding/branding.h"
-#include "platform/codepage.h"
 #include "base/error.h"
 #include "cli/help.h"
 #include "file_table.h"
@@ -90,9 +90,8 @@ CodePage CodePageOption(const Arguments &parsed)
     bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(text));
-    if (!isNumber || !IsKnownCodePage(codePage))
-        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
-                                                "1250 to 1258)");
+    if (!isNumber || !FindCodePage(codePage))
+        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (" + CodePageList() + ")");
     return codePage;
 }
 
@@ -200,9 +199,7 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
-    // CheckInputs made sure there is one.
-    auto setup =
-        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
                                                       ProgramManifest(resources));
     for (const auto &finding : findings)
@@ -247,18 +244,15 @@ std::string PrintableName(const char *name, CodePage codePage)
     return text ? Printable(*text) : Printable(name, true);
 }
 
-// The findings for the setup program the launcher would start: the last entry of its name.
+// The findings for the setup program the launcher would start.
 void ListSetupFindings(const TableView &table)
 {
     std::vector<std::string> payload;
-    const FileEntry *setup = nullptr;
-    for (const auto &entry : table.Entries()) {
+    for (const auto &entry : table.Entries())
         payload.push_back(entry.name);
-        if (IsSetupName(entry.name))
-            setup = &entry;
-    }
+    const FileEntry *setup = SetupEntry(table.Entries());
     if (!setup) {
-        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        std::cout << "error: no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0\n";
         return;
     }
     const ResourceTree *resources = table.Resources();
