@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/ascii.h"
+#include "base/printable.h"
 #include "platform/xml.h"
 
 namespace {
@@ -55,11 +56,11 @@ ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
 std::optional<std::string> InstallerDetection(const std::string &fileName, const std::vector<VersionString> &strings)
 {
     if (HasInstallerWord(fileName))
-        return "its name " + fileName;
+        return "its name " + Quoted(fileName);
     for (const VersionString &string : strings)
         if (std::find(std::begin(kDetectedStrings), std::end(kDetectedStrings), string.key) !=
                 std::end(kDetectedStrings) &&
             HasInstallerWord(string.value))
-            return "its " + string.key + " \"" + string.value + "\"";
+            return "its " + string.key + " \"" + Quoted(string.value) + "\"";
     return std::nullopt;
 }

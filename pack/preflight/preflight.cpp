@@ -10,7 +10,10 @@
 #include "pe/imports.h"
 #include "preflight/known_dlls.h"
 #include "preflight/redirected_dlls.h"
+#include "base/code_pages.h"
 #include "base/numbers.h"
+#include "base/printable.h"
+#include "file_table.h"
 #include "pe/pe_image.h"
 
 namespace {
@@ -72,9 +75,10 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
 }
 
 // named: the setup program and where it comes from.
-void CheckKind(const PeImage &image, const std::string &named, std::vector<Finding> &findings)
+void CheckKind(const PeImage &image, const std::string &name, const std::string &named,
+               std::vector<Finding> &findings)
 {
-    const std::string remedy = "pack the setup program's own executable as setup.exe";
+    const std::string remedy = "pack the setup program's own executable as " + name;
     auto refuse = [&](const std::string &problem) {
         findings.push_back({Severity::Refusal, "not-a-program", "", named + problem + ": " + kNeverStarts, remedy});
     };
@@ -94,17 +98,17 @@ void CheckMachine(const PeImage &image, const std::string &name, std::vector<Fin
         findings.push_back({Severity::Warning, "machine", "x64",
                             name + " is a 64-bit x64 program: it cannot start on 32-bit Windows, where the "
                                    "launcher itself runs",
-                            "pack a 32-bit x86 setup.exe, or one that starts the 64-bit program itself"});
+                            "pack a 32-bit x86 " + name + ", or one that starts the 64-bit program itself"});
     else if (machine == kMachineArm64)
         findings.push_back({Severity::Warning, "machine", "ARM64",
                             name + " is an ARM64 program: it starts on ARM64 Windows only, not on x86 or x64",
-                            "pack a 32-bit x86 setup.exe, which starts on all three, or one that starts the "
+                            "pack a 32-bit x86 " + name + ", which starts on all three, or one that starts the "
                             "ARM64 program itself"});
     else if (machine != kMachineI386)
         findings.push_back({Severity::Warning, "machine", Hex(machine),
                             name + " is built for machine " + Hex(machine) +
                                 ", not x86: it cannot start on x86, x64 or ARM64 Windows",
-                            "pack a 32-bit x86 setup.exe"});
+                            "pack a 32-bit x86 " + name});
 }
 
 void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &safe,
@@ -130,7 +134,7 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
             continue;
         reported.push_back(dll.name);
         findings.push_back({Severity::Warning, "plantable-dll", dll.name,
-                            name + " imports " + dll.name +
+                            name + " imports " + Quoted(dll.name) +
                                 ", which Windows looks for first in the temporary folder, where other programs "
                                 "can place their own",
                             "redirect a DLL of Windows to the system folder in " + name +
@@ -178,7 +182,7 @@ void CheckInstallerDetection(const LauncherFacts &launcher, ExecutionLevel setup
                                         "states no execution level";
     if (setup == ExecutionLevel::kRequireAdministrator && !detection)
         add(Severity::Warning,
-            requires + ", and neither its name " + launcher.fileName +
+            requires + ", and neither its name " + Quoted(launcher.fileName) +
                 " nor its version information holds setup, install, update or patch: Windows starts it "
                 "unelevated, so wherever UAC is on " + name + " never starts, for any user, and the launcher "
                 "ends with status 0",
@@ -199,6 +203,23 @@ void CheckInstallerDetection(const LauncherFacts &launcher, ExecutionLevel setup
 
 } // namespace
 
+std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage)
+{
+    auto beyondAscii = [](const std::string &name) {
+        return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!codePage || std::none_of(names.begin(), names.end(), beyondAscii))
+        return std::nullopt;
+    const std::string number = std::to_string(*codePage);
+    const CodePageInfo *info = FindCodePage(*codePage);
+    return Finding{Severity::Note, "codepage", number,
+                   "names beyond ASCII are packed for code page " + number + " (" + (info ? info->name : "unknown") +
+                       "): the launcher writes them right only on machines whose ANSI code page is " + number +
+                       "; elsewhere it writes them differently and " + SETUP_PROGRAM_NAME +
+                       " may not find them; ASCII names work everywhere",
+                   ""};
+}
+
 const Resource *ProgramManifest(const ResourceTree &resources)
 {
     return resources.FindAnyLanguage(ResourceId::Number(kManifestType), ResourceId::Number(kManifestName));
@@ -209,7 +230,7 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
 {
     std::vector<Finding> findings;
     const std::string named =
-        name + " (" + (setup.wholeFile ? "" : "in ") + setup.path.u8string() + ")";
+        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(setup.path.u8string()) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {
@@ -217,10 +238,10 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
     } catch (const PackError &error) {
         findings.push_back({Severity::Refusal, "not-a-program", "",
                             error.what() + std::string(": no Windows program, so ") + kNeverStarts,
-                            "pack the setup program's own executable as setup.exe"});
+                            "pack the setup program's own executable as " + name});
         return findings;
     }
-    CheckKind(*image, named, findings);
+    CheckKind(*image, name, named, findings);
     CheckMachine(*image, name, findings);
     try {
         resources.emplace(*image);
@@ -234,7 +255,7 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
     std::vector<std::string> safe = payload;
     safe.insert(safe.end(), setupManifest.redirectedDlls.begin(), setupManifest.redirectedDlls.end());
     CheckImports(*image, name, safe, findings);
-    // Installer detection elevates 32-bit programs that state no level, and setup.exe is named so.
+    // Installer detection elevates 32-bit programs that state no level, and the name says setup.
     bool setupDetected = setupManifest.level == ExecutionLevel::kUnstated && image->Machine() == kMachineI386;
     ExecutionLevel launcherLevel =
         ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr, "the launcher's manifest",

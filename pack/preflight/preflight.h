@@ -3,6 +3,7 @@
 #ifndef PACK_PREFLIGHT_PREFLIGHT_H
 #define PACK_PREFLIGHT_PREFLIGHT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ struct LauncherFacts {
 // files payload names, into launcher.
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
                                        const std::vector<std::string> &payload, const LauncherFacts &launcher);
+
+// The note for names packed for the code page given, where a name holds a byte beyond ASCII:
+// Windows writes such names right only where its ANSI code page is the same. None when no
+// code page is given or all names are ASCII.
+std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage);
 
 // The application manifest of an image's resources (type 24, ID 1, any language), or null.
 const Resource *ProgramManifest(const ResourceTree &resources);

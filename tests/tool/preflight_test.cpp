@@ -169,4 +169,37 @@ TEST(PreflightList, ShowsTheFindingsOfALauncher)
     EXPECT_THAT(clean.out, HasSubstr("\nsetup.exe: no warnings"));
 }
 
+// Names beyond ASCII packed for one code page: one note, from pack and from list, naming it;
+// none for ASCII names.
+TEST(PreflightCodePage, NotesNamesBeyondAscii)
+{
+    const struct {
+        const char *codePage, *name, *file;
+    } cases[] = {{"1252", "Western European", "donn\xc3\xa9" "es.bin"},
+                 {"932", "Japanese", "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.bin"},
+                 {"1252", nullptr, "data.bin"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir dir;
+        fs::copy_file(Fixture("known.exe"), dir / "setup.exe");
+        WriteBytes(dir / fs::u8path(c.file), "data");
+        fs::path out = dir / "out.exe";
+        RunResult pack = RunPack({"pack", "--codepage", c.codePage, "-o", out.string(), (dir / "setup.exe").string(),
+                                  (dir / fs::u8path(c.file)).string()});
+        EXPECT_EQ(pack.status, 0) << pack.err;
+        RunResult list = RunPack({"list", "--codepage", c.codePage, out.string()});
+        if (!c.name) {
+            EXPECT_THAT(pack.err, IsEmpty());
+            EXPECT_THAT(list.out, HasSubstr("setup.exe: no warnings"));
+            continue;
+        }
+        const std::string note = "note: names beyond ASCII are packed for code page " + std::string(c.codePage) +
+                                 " (" + c.name + "): the launcher writes them right only on machines whose ANSI "
+                                 "code page is " + c.codePage + "; elsewhere it writes them differently and "
+                                 "setup.exe may not find them; ASCII names work everywhere\n";
+        EXPECT_EQ(pack.err, "launcher-pack: " + note);
+        EXPECT_THAT(list.out, testing::EndsWith("\n" + note));
+    }
+}
+
 } // namespace
