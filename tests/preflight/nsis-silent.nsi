@@ -1,9 +1,11 @@
-; A silent installer for one user: it copies data.txt from beside it into its folder.
+; A silent installer for one user, with the common controls of the side-by-side store: it
+; copies data.txt from beside it into its folder.
 Name "Example"
 OutFile "${OUT}"
 SilentInstall silent
+XPStyle on
 RequestExecutionLevel user
-InstallDir "$LOCALAPPDATA\Example"
+InstallDir "$EXEDIR\installed"
 Section
   SetOutPath "$INSTDIR"
   CopyFiles /SILENT "$EXEDIR\data.txt" "$INSTDIR\data.txt"
