@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "pack_tool.h"
+#include "refusals.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -118,14 +119,12 @@ TEST_F(Names, RefusesWhatTheLauncherWouldNotWriteAsGivenLeavingNoOutput)
         fs::copy_file(BuildFile("demo/setup.exe"), dist / "setup.exe");
         c.make(dist);
         for (const char *command : {"pack", "table"}) {
+            SCOPED_TRACE(command);
             std::vector<std::string> args{command, "-o", (out_ / "out.exe").string()};
             args.insert(args.end(), c.options.begin(), c.options.end());
             args.push_back(dist.string());
-            RunResult run = RunPack(args);
-            EXPECT_EQ(run.status, c.status) << command;
-            EXPECT_THAT(run.err, testing::StartsWith("launcher-pack: " + (dist / c.path).string() + ": " + c.message))
-                << command;
-            EXPECT_THAT(Listing(out_), IsEmpty()) << command;
+            ExpectRefused(args, c.status,
+                          testing::StartsWith("launcher-pack: " + (dist / c.path).string() + ": " + c.message), out_);
         }
     }
     RunResult unknown = RunPack({"pack", "--codepage", "65001", "-o", (out_ / "out.exe").string(), dist_.string()});

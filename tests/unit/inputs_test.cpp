@@ -98,6 +98,23 @@ TEST_F(TableFiles, DirectoriesStandForTheirRegularFilesSortedByName)
     EXPECT_THROW(CollectInputs({(dir_ / "missing").string()}), PackError);
 }
 
+// U+FF21 comes before U+1F600 in UTF-8 but after it in UTF-16, which Windows lists by; the
+// folder is named in French and Japanese, as the platform layer must take paths in any script.
+TEST_F(TableFiles, DirectoriesAreInTheOrderOfTheNamesUtf8Bytes)
+{
+    fs::path dir = dir_.Path() / fs::u8path(u8"données") / fs::u8path(u8"インストーラ");
+    fs::create_directories(dir);
+    const std::vector<std::string> names = {u8"B.txt", u8"a.txt", u8"é.txt", u8"Ａ.txt", u8"😀.txt"};
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        packtest::WriteBytes(dir / fs::u8path(*it), *it);
+    std::vector<std::string> collected;
+    for (const auto &input : CollectInputs({dir.u8string()})) {
+        collected.push_back(input.name);
+        EXPECT_EQ(packtest::ReadBytes(input.path), input.name);
+    }
+    EXPECT_EQ(collected, names);
+}
+
 // The writer's output, read back with the launcher's own reader.
 TEST_F(TableFiles, WrittenTableReadsBackEntryForEntry)
 {
