@@ -10,6 +10,7 @@
 #include "base/little_endian.h"
 #include "pack_tool.h"
 #include "refusals.h"
+#include "wrestool.h"
 #include "same_bytes.h"
 #include "table_bytes.h"
 
@@ -54,18 +55,6 @@ protected:
         RunResult run = RunProgram({"wrestool", "-x", "--raw", "--type=" + type, "--name=" + name, exe.string()});
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
-    }
-
-    // Every resource as wrestool lists it: "3/1/1033".
-    static std::vector<std::string> Keys(const fs::path &exe)
-    {
-        RunResult run = RunProgram({"wrestool", "-l", exe.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<std::string> keys;
-        std::istringstream lines(run.out);
-        for (std::string type, name, language, rest; lines >> type >> name >> language && std::getline(lines, rest);)
-            keys.push_back(type.substr(7) + "/" + name.substr(7) + "/" + language.substr(11));
-        return keys;
     }
 
     // The lines after the file table's in the listing of exe.

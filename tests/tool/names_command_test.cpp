@@ -14,6 +14,7 @@
 
 #include "pack_tool.h"
 #include "refusals.h"
+#include "wrestool.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -31,20 +32,6 @@ protected:
         fs::create_directories(out_);
         // A real Windows program: pack refuses a setup.exe that could never start.
         fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
-    }
-
-    // Every resource as wrestool lists it: "'FILE'/132/1033".
-    static std::vector<std::string> Keys(const fs::path &exe)
-    {
-        RunResult run = RunProgram({"wrestool", "-l", exe.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<std::string> keys;
-        std::istringstream lines(run.out);
-        for (std::string type, name, language; lines >> type >> name >> language;) {
-            keys.push_back(type.substr(7) + "/" + name.substr(7) + "/" + language.substr(11));
-            lines.ignore(1000, '\n');
-        }
-        return keys;
     }
 
     // The entries' names as list shows them.
