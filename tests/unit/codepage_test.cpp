@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "base/code_pages.h"
 #include "base/error.h"
 #include "table/inputs.h"
 #include "pack_tool.h"
@@ -39,16 +40,19 @@ TEST(CodePage, EachConvertsBothWaysAsWindowsDoes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codePage);
-        EXPECT_TRUE(IsKnownCodePage(c.codePage));
+        EXPECT_NE(FindCodePage(c.codePage), nullptr);
         EXPECT_EQ(ToCodePage(c.text, c.codePage), c.bytes);
         EXPECT_EQ(FromCodePage(c.bytes, c.codePage), c.text);
     }
 }
 
+// The list in messages: runs of consecutive numbers shortened to their ends.
+TEST(CodePage, ListShortensRuns) { EXPECT_EQ(CodePageList(), "874, 932, 936, 949, 950, 1250 to 1258"); }
+
 TEST(CodePage, RefusesWhatHasNoExactMatch)
 {
     for (unsigned codePage : {0u, 437u, 1200u, 1259u, 20127u, 65001u})
-        EXPECT_FALSE(IsKnownCodePage(codePage)) << codePage;
+        EXPECT_EQ(FindCodePage(codePage), nullptr) << codePage;
     EXPECT_EQ(ToCodePage("\xe8\xa1\xa8", 1252), std::nullopt);     // 表 is not Western
     EXPECT_EQ(ToCodePage("\xc3\xa9", 932), std::nullopt);          // nor é Japanese
     EXPECT_EQ(ToCodePage("caf\xe9", 1252), std::nullopt);          // not UTF-8
