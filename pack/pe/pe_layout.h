@@ -39,9 +39,22 @@ enum PeField : uint32_t {
 enum : uint32_t {
     kMagicPe32 = 0x10b,
     kMagicPe32Plus = 0x20b,
+    // Machines.
     kMachineI386 = 0x14c,
+    kMachineAmd64 = 0x8664,
+    kMachineArm64 = 0xaa64,
+    // Characteristics of the image.
+    kFileExecutableImage = 0x0002,
+    kFileDll = 0x2000,
+    // Subsystems.
+    kSubsystemWindowsGui = 2,
+    kSubsystemWindowsConsole = 3,
+    // Indices of the data directories.
+    kImportDirectory = 1,
     kResourceDirectory = 2,
     kSecurityDirectory = 4, // the Authenticode certificate table; a file offset, not an RVA
+    kDelayImportDirectory = 13,
+    // Characteristics of a section.
     kSectionInitializedData = 0x00000040,
     kSectionMemoryRead = 0x40000000,
     kDirectoryHighBit = 0x80000000, // in a resource directory entry: a name, not a number; a table, not data
