@@ -187,11 +187,11 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
         // No other group uses this ID, so no other language of it may stay.
-        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{images[i].data}}});
         GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
                         static_cast<uint16_t>(id));
     }
-    resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    resources.Replace({kGroup, name, ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(group)}}});
 }
 
 std::vector<std::string> DescribeIcons(const ResourceTree &resources)
