@@ -14,6 +14,7 @@
 #include "base/code_pages.h"
 #include "branding/branding.h"
 #include "base/error.h"
+#include "base/printable.h"
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
@@ -161,23 +162,6 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
-// beyond ASCII too.
-std::string Printable(std::string_view text, bool asciiOnly = false)
-{
-    std::string printable;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte >= 0x80)) {
-            static const char digits[] = "0123456789abcdef";
-            printable += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 // The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
@@ -205,9 +189,9 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
     for (const auto &finding : findings)
         if (finding.refusal || strict)
             throw PackError(
-                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+                Quoted(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)"), kWholeText));
     for (const auto &line : FindingLines(findings))
-        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+        std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
 int RunPack(const std::vector<std::string> &args)
@@ -238,10 +222,10 @@ int RunPack(const std::vector<std::string> &args)
 
 // An entry's name as the terminal may show it: the text it stands for in codePage, or its
 // bytes beyond ASCII escaped where it stands for none.
-std::string PrintableName(const char *name, CodePage codePage)
+std::string PrintableName(const char *name, CodePage codePage, size_t limit = kQuotedCharacters)
 {
     auto text = NameText(name, codePage);
-    return text ? Printable(*text) : Printable(name, true);
+    return text ? Quoted(*text, limit) : QuotedBytes(name, limit);
 }
 
 // The findings for the setup program the launcher would start.
@@ -259,9 +243,9 @@ void ListSetupFindings(const TableView &table)
     std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
                                                       resources ? ProgramManifest(*resources) : nullptr);
     for (const auto &line : FindingLines(findings))
-        std::cout << Printable(line) << "\n";
+        std::cout << Quoted(line, kWholeText) << "\n";
     if (findings.empty())
-        std::cout << Printable(setup->name)
+        std::cout << Quoted(setup->name)
                   << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
                      "the payload\n";
 }
@@ -274,14 +258,14 @@ int RunList(const std::vector<std::string> &args)
     TableView table(fs::u8path(file));
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
-        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
+        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage, kWholeText) << "\n";
         total += entry.size;
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
-            std::cout << Printable(line) << "\n";
+            std::cout << Quoted(line, kWholeText) << "\n";
     ListSetupFindings(table);
     return 0;
 }
