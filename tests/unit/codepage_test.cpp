@@ -1,5 +1,5 @@
-// Names in the customers' code pages: the conversions, the case folding, and the name rules
-// applied to what the launcher's bytes stand for.
+// Names in the customers' code pages: the conversions, the case folding, and the inputs named
+// in them. (The name rules on what the launcher's bytes stand for are with the inputs.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -73,37 +73,6 @@ TEST(CodePage, FoldsCaseAsWindowsComparesFileNames)
     EXPECT_EQ(FoldCase("\xc2\xb5\xc4\xb1\xc5\xbf"), "\xce\x9cIS");
     EXPECT_EQ(FoldCase("stra\xc3\x9f" "e"), "STRA\xc3\x9f" "E"); // ß has no one-letter capital
     EXPECT_EQ(FoldCase("\xe8\xa1\xa8.txt"), "\xe8\xa1\xa8.TXT");
-}
-
-TEST(NameProblem, AppliesTheRulesToTheCharactersOfTheCodePage)
-{
-    struct Case {
-        std::string name; // the table's bytes
-        CodePage codePage;
-        const char *problem; // nullptr: a good name
-    };
-    const std::string longest = std::string(26, 'a') + "\xe9.txt"; // 31 bytes, 32 as UTF-8
-    const Case cases[] = {
-        {"donn\xe9" "es.txt", 1252, nullptr},
-        {"\x95\x5c.txt", 932, nullptr}, // 表.txt: its 0x5C is no backslash
-        {longest, 1252, nullptr},
-        {longest + "x", 1252, "32 bytes long in code page 1252; the table holds at most 31"},
-        {"donn\xe9" "es.txt", std::nullopt, "not ASCII: the launcher writes it in the ANSI code page"},
-        {"\x81.txt", 1252, "no valid text of code page 1252"},
-        {"\x95", 932, "no valid text of code page 932"},
-        {"a\\b", 932, "cannot hold"},
-        {"\xe9.", 1252, "dot or space"},
-        {"COM\xb9", 1252, "device name"}, // COM¹
-        {"lpt\xb3.log", 1252, "device name"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto problem = NameProblem(c.name, c.codePage);
-        if (!c.problem)
-            EXPECT_EQ(problem, std::nullopt);
-        else
-            EXPECT_THAT(problem.value_or(""), HasSubstr(c.problem));
-    }
 }
 
 class CodePageInputs : public testing::Test {
