@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
+#include "launcher_resources.h"
 
 namespace {
 
@@ -242,20 +244,23 @@ std::string VersionText(const uint32_t version[2])
            std::to_string(version[1] >> 16) + "." + std::to_string(version[1] & 0xffff);
 }
 
-// The facts of a version resource, read from bytes; malformed when its root or fixed part is.
-VersionInfoFacts ReadFacts(const Resource &resource, const ByteView &bytes)
+// The root structure of a version resource and its fixed numbers; none when malformed.
+std::optional<std::pair<ReadBlock, FixedFileInfo>> ReadRoot(const ByteView &bytes)
 {
-    VersionInfoFacts facts{resource.name, resource.language, true, {}, {}, {}};
     auto root = ReadBlockAt(bytes);
     if (!root || root->key != u"VS_VERSION_INFO" || !root->bytes.Has(root->valueStart, FixedFileInfo::kBytes))
-        return facts;
+        return std::nullopt;
     FixedFileInfo fixed = FixedFileInfo::Get(root->bytes, root->valueStart);
     if (fixed.signature != kFixedSignature)
-        return facts;
-    facts.malformed = false;
-    facts.fileVersion = VersionText(fixed.fileVersion);
-    facts.productVersion = VersionText(fixed.productVersion);
-    for (const auto &info : Children(*root, Aligned(root->bytes, root->valueStart + FixedFileInfo::kBytes))) {
+        return std::nullopt;
+    return std::make_pair(*root, fixed);
+}
+
+// The strings of every string table under the root, in UTF-8.
+std::vector<VersionString> Strings(const ReadBlock &root)
+{
+    std::vector<VersionString> strings;
+    for (const auto &info : Children(root, Aligned(root.bytes, root.valueStart + FixedFileInfo::kBytes))) {
         if (info.key != u"StringFileInfo")
             continue;
         for (const auto &table : Children(info, info.valueStart))
@@ -263,11 +268,12 @@ VersionInfoFacts ReadFacts(const Resource &resource, const ByteView &bytes)
                 std::u16string value;
                 for (size_t p = string.valueStart; string.bytes.Has(p, 2) && string.bytes.U16(p); p += 2)
                     value.push_back(static_cast<char16_t>(string.bytes.U16(p)));
-                facts.strings.push_back({Utf8FromUtf16(string.key), Utf8FromUtf16(value)});
+                strings.push_back({Utf8FromUtf16(string.key), Utf8FromUtf16(value)});
             }
     }
-    return facts;
+    return strings;
 }
+
 
 } // namespace
 
@@ -332,7 +338,7 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                                 static_cast<uint16_t>(value.size() + 1)));
     }
     std::vector<unsigned char> translation(4);
-    PutUint32(translation.data(), kCodePageUtf16 << 16 | kLanguageEnUs);
+    PutUint32(translation.data(), kCodePageUtf16 << 16 | LAUNCHER_LANGUAGE);
     return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
                  {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,
@@ -345,7 +351,14 @@ std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
             std::vector<unsigned char> data = resource.data.Read();
-            found.push_back(ReadFacts(resource, ByteView(data, "version info " + resource.name.Text())));
+            VersionInfoFacts facts{resource.name, resource.language, true, {}, {}, {}};
+            if (auto root = ReadRoot(ByteView(data, "version info " + resource.name.Text()))) {
+                facts.malformed = false;
+                facts.fileVersion = VersionText(root->second.fileVersion);
+                facts.productVersion = VersionText(root->second.productVersion);
+                facts.strings = Strings(root->first);
+            }
+            found.push_back(facts);
         }
     return found;
 }
@@ -360,8 +373,16 @@ std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
             continue;
         }
         lines.push_back(name + "file " + facts.fileVersion + ", product " + facts.productVersion);
-        for (const auto &[key, value] : facts.strings)
-            lines.push_back("  " + key + ": " + value);
+        for (const auto &string : facts.strings)
+            lines.push_back("  " + string.key + ": " + string.value);
     }
     return lines;
+}
+
+std::vector<VersionString> VersionStrings(const ResourceTree &resources)
+{
+    std::vector<VersionString> strings;
+    for (const auto &facts : ReadVersionInfo(resources))
+        strings.insert(strings.end(), facts.strings.begin(), facts.strings.end());
+    return strings;
 }

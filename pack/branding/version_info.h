@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "pe/resource_tree.h"
@@ -35,15 +34,20 @@ private:
     uint32_t productVersion_[2] = {0, 0};
 };
 
+struct VersionString {
+    std::string key; // "CompanyName", ...
+    std::string value;
+};
+
 // What a version resource holds: its two versions as text ("1.2.3.4") and its strings in
-// the order it holds them, in UTF-8; malformed when its root or fixed part is.
+// the order it holds them, in UTF-8; malformed (and no strings) when its root or fixed part is.
 struct VersionInfoFacts {
     ResourceId name;
     ResourceId language;
     bool malformed = false;
     std::string fileVersion;
     std::string productVersion;
-    std::vector<std::pair<std::string, std::string>> strings;
+    std::vector<VersionString> strings;
 };
 
 std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources);
@@ -51,5 +55,8 @@ std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources);
 // For each version resource: "version info 1: file 1.2.3.4, product 1.2.0.0", then a line for
 // each string ("  CompanyName: Example Ltd"), in UTF-8.
 std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources);
+
+// The strings of every version resource, in UTF-8; none of a malformed one.
+std::vector<VersionString> VersionStrings(const ResourceTree &resources);
 
 #endif

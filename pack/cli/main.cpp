@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/code_pages.h"
 #include "branding/branding.h"
-#include "platform/codepage.h"
 #include "base/error.h"
+#include "base/printable.h"
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
@@ -94,9 +95,8 @@ CodePage CodePageOption(const Arguments &parsed)
     bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(text));
-    if (!isNumber || !IsKnownCodePage(codePage))
-        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
-                                                "1250 to 1258)");
+    if (!isNumber || !FindCodePage(codePage))
+        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (" + CodePageList() + ")");
     return codePage;
 }
 
@@ -134,8 +134,8 @@ int RunTable(const std::vector<std::string> &args)
 fs::path DefaultStub()
 {
     fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / "launcher-stub.exe";
-    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    fs::path built = dir / LAUNCHER_STUB_NAME;
+    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
@@ -166,13 +166,16 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+// The findings as lines: "error: ...", "warning: ..." and "note: ...", then each remedy once
+// as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
+    static const char *const kLabels[] = {"error: ", "warning: ", "note: "};
     std::vector<std::string> lines, remedies;
     for (const auto &finding : findings) {
-        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
-        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+        lines.push_back(kLabels[static_cast<int>(finding.severity)] + finding.message);
+        if (!finding.remedy.empty() &&
+            std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
             remedies.push_back(finding.remedy);
     }
     for (const auto &remedy : remedies)
@@ -181,22 +184,28 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 }
 
 // Refuses a setup program the launcher could never start, or, when strict, one with any
-// finding; prints the warnings otherwise, when warn.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict, bool warn)
+// warning; prints the warnings and notes otherwise, when warn. output: OUT, whose name installer
+// detection reads; resources: its resources, null for a bare table.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree *resources, const fs::path &output,
+                     CodePage codePage, bool strict, bool warn = true)
 {
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
     const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      ProgramManifest(resources));
-    for (const auto &finding : findings)
-        if (finding.refusal || strict)
+                                                      {resources, output.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
+    for (const auto &finding : findings) {
+        bool refusal = finding.severity == Severity::Refusal;
+        if (refusal || (strict && finding.severity == Severity::Warning))
             throw PackError(
-                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+                Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
+    }
     for (const auto &line : FindingLines(findings))
         if (warn)
-            std::cerr << "launcher-pack: " << Printable(line) << "\n";
+            std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
 int RunPack(const std::vector<std::string> &args)
@@ -220,23 +229,23 @@ int RunPack(const std::vector<std::string> &args)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0, true);
+    CheckSetupInput(inputs, &resources, fs::u8path(output), CodePageOption(parsed), parsed.flags.count("--strict") != 0);
     WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
 
-// The findings for the setup program the launcher would start: the last entry of its name.
-void ListSetupFindings(const TableView &table)
+// The findings for the setup program the launcher would start.
+void ListSetupFindings(const TableView &table, const fs::path &file, CodePage codePage)
 {
-    auto findings = TableFindings(table);
+    auto findings = TableFindings(table, file, codePage);
     if (!findings) {
         std::cout << "error: " << kNoSetupEntry << "\n";
         return;
     }
     for (const auto &line : FindingLines(*findings))
-        std::cout << Printable(line) << "\n";
+        std::cout << Quoted(line, kWholeText) << "\n";
     if (findings->empty())
-        std::cout << Printable(SetupEntry(table.Entries())->name)
+        std::cout << Quoted(SetupEntry(table.Entries())->name)
                   << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
                      "the payload\n";
 }
@@ -255,15 +264,15 @@ int RunList(const std::vector<std::string> &args)
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
         std::cout << std::setw(10) << entry.size << "  " << (hash ? EntrySha256(table, entry) + "  " : "")
-                  << PrintableName(entry.name, codePage) << "\n";
+                  << PrintableName(entry.name, codePage, kWholeText) << "\n";
         total += entry.size;
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
-            std::cout << Printable(line) << "\n";
-    ListSetupFindings(table);
+            std::cout << Quoted(line, kWholeText) << "\n";
+    ListSetupFindings(table, fs::u8path(file), codePage);
     return 0;
 }
 
@@ -275,11 +284,13 @@ int RunVerify(const std::vector<std::string> &args)
     std::string launcher = parsed.operands.front();
     parsed.operands.erase(parsed.operands.begin());
     std::vector<InputFile> inputs = CheckedInputs(parsed);
+    CodePage codePage = CodePageOption(parsed);
     TableView table(fs::u8path(launcher));
-    CheckSetupInput(inputs, table.Resources() ? *table.Resources() : ResourceTree(), false, false);
+    // pack's refusals, without its warnings: list shows those.
+    CheckSetupInput(inputs, table.Resources(), fs::u8path(launcher), codePage, false, false);
     std::vector<TableDifference> differences = CompareTable(table, inputs);
     for (const auto &difference : differences)
-        std::cout << DifferenceLine(difference, CodePageOption(parsed)) << "\n";
+        std::cout << DifferenceLine(difference, codePage) << "\n";
     if (differences.empty())
         std::cout << SameLine(launcher, inputs.size()) << "\n";
     return differences.empty() ? 0 : 1;

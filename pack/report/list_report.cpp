@@ -3,12 +3,15 @@
 #include "base/numbers.h"
 #include "base/sha256.h"
 #include "branding/branding.h"
+#include "file_table.h"
 #include "output/range_reader.h"
 #include "preflight/execution_level.h"
 #include "report/json_writer.h"
 #include "report/names.h"
 
-const char kNoSetupEntry[] = "no setup.exe entry: the launcher would start nothing and end with status 0";
+const char kNoSetupEntry[] = "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0";
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,7 +41,7 @@ void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, b
     for (const auto &entry : table.Entries()) {
         json.BeginObject();
         json.NumberField("index", ++index);
-        json.StringField("name", PrintableName(entry.name, codePage));
+        json.StringField("name", PrintableName(entry.name, codePage, kWholeText));
         json.StringField("name_hex", HexBytes(entry.name));
         json.NumberField("size", entry.size);
         if (hash) {
@@ -107,10 +110,10 @@ void WriteVersionInfo(JsonWriter &json, const ResourceTree &resources)
                            facts.malformed ? std::nullopt : std::optional(facts.productVersion));
         json.Key("strings");
         json.BeginArray();
-        for (const auto &[key, value] : facts.strings) {
+        for (const auto &string : facts.strings) {
             json.BeginObject();
-            json.StringField("key", key);
-            json.StringField("value", value);
+            json.StringField("key", string.key);
+            json.StringField("value", string.value);
             json.EndObject();
         }
         json.EndArray();
@@ -152,30 +155,28 @@ void WriteManifests(JsonWriter &json, const ResourceTree &resources)
     json.EndObject();
 }
 
-void WriteFinding(JsonWriter &json, const char *severity, const char *code, const std::string *subject,
-                  const std::string &message, const std::string *remedy)
+// An absent subject or remedy is null.
+std::optional<std::string> Given(const std::string &text)
 {
-    json.BeginObject();
-    json.StringField("severity", severity);
-    json.StringField("code", code);
-    json.Key("subject");
-    subject ? json.String(*subject) : json.Null();
-    json.StringField("message", message);
-    json.Key("remedy");
-    remedy ? json.String(*remedy) : json.Null();
-    json.EndObject();
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-void WriteFindings(JsonWriter &json, const TableView &table)
+void WriteFindings(JsonWriter &json, const TableView &table, const std::string &file, CodePage codePage)
 {
+    static const char *const kSeverities[] = {"refusal", "warning", "note"};
+    auto findings = TableFindings(table, fs::u8path(file), codePage);
+    if (!findings)
+        findings = {{{Severity::Refusal, "no-setup", "", kNoSetupEntry, ""}}};
     json.Key("findings");
     json.BeginArray();
-    if (auto findings = TableFindings(table)) {
-        for (const auto &finding : *findings)
-            WriteFinding(json, finding.refusal ? "refusal" : "warning", "", nullptr, finding.message,
-                         &finding.remedy);
-    } else {
-        WriteFinding(json, "refusal", "no-setup", nullptr, kNoSetupEntry, nullptr);
+    for (const auto &finding : *findings) {
+        json.BeginObject();
+        json.StringField("severity", kSeverities[static_cast<int>(finding.severity)]);
+        json.StringField("code", finding.code);
+        json.OptionalField("subject", Given(finding.subject));
+        json.StringField("message", finding.message);
+        json.OptionalField("remedy", Given(finding.remedy));
+        json.EndObject();
     }
     json.EndArray();
 }
@@ -189,7 +190,7 @@ std::string EntrySha256(const TableView &table, const FileEntry &entry)
     return digest.Hex();
 }
 
-std::optional<std::vector<Finding>> TableFindings(const TableView &table)
+std::optional<std::vector<Finding>> TableFindings(const TableView &table, const fs::path &file, CodePage codePage)
 {
     std::vector<std::string> payload;
     for (const auto &entry : table.Entries())
@@ -197,9 +198,12 @@ std::optional<std::vector<Finding>> TableFindings(const TableView &table)
     const FileEntry *setup = SetupEntry(table.Entries());
     if (!setup)
         return std::nullopt;
-    const ResourceTree *resources = table.Resources();
-    return CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                             resources ? ProgramManifest(*resources) : nullptr);
+    // The listed file's name stands for OUT, whose name installer detection reads.
+    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
+                                                      {table.Resources(), file.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
+    return findings;
 }
 
 std::string ListJson(const std::string &file, const TableView &table, CodePage codePage, bool hash)
@@ -219,7 +223,7 @@ std::string ListJson(const std::string &file, const TableView &table, CodePage c
     json.BeginObject();
     json.BoolField("present", table.HasSignature());
     json.EndObject();
-    WriteFindings(json, table);
+    WriteFindings(json, table, file, codePage);
     json.EndObject();
     return json.Text();
 }

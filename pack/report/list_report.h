@@ -3,6 +3,7 @@
 #ifndef PACK_REPORT_LIST_REPORT_H
 #define PACK_REPORT_LIST_REPORT_H
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 std::string EntrySha256(const TableView &table, const FileEntry &entry);
 
 // The findings for the setup program the launcher would start, or nothing when the table
-// has no setup.exe entry.
-std::optional<std::vector<Finding>> TableFindings(const TableView &table);
+// has no setup.exe entry; file is the listed file, whose name stands for the launcher's, and
+// codePage the one its names are listed in.
+std::optional<std::vector<Finding>> TableFindings(const TableView &table, const std::filesystem::path &file,
+                                                  CodePage codePage);
 
 // The line list shows in place of the findings when the table has no setup.exe.
 extern const char kNoSetupEntry[];

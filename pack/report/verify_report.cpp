@@ -22,6 +22,6 @@ std::string DifferenceLine(const TableDifference &difference, CodePage codePage)
 
 std::string SameLine(const std::string &file, size_t count)
 {
-    return Printable(file) + " holds exactly the " + std::to_string(count) + (count == 1 ? " file" : " files") +
+    return Quoted(file) + " holds exactly the " + std::to_string(count) + (count == 1 ? " file" : " files") +
            " of the inputs";
 }

@@ -32,14 +32,14 @@ bool StartsWithMz(const fs::path &file)
 }
 
 // What FindTable finds in a launcher besides the table.
-struct LauncherFacts {
+struct FoundTable {
     std::optional<ResourceTree> resources;
     std::optional<ResourceId> language;
     bool isSigned = false;
 };
 
 // Where the table lies in file; what else a launcher holds goes to launcher.
-FileRange FindTable(const fs::path &file, LauncherFacts &launcher)
+FileRange FindTable(const fs::path &file, FoundTable &launcher)
 {
     if (!StartsWithMz(file)) {
         std::error_code ec;
@@ -76,7 +76,7 @@ FileRange FindTable(const fs::path &file, LauncherFacts &launcher)
 
 TableView::TableView(const fs::path &file) : file_(file)
 {
-    LauncherFacts launcher;
+    FoundTable launcher;
     FileRange range = FindTable(file, launcher);
     resources_ = std::move(launcher.resources);
     language_ = launcher.language;

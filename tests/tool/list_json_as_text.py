@@ -33,10 +33,12 @@ def finding_lines(doc, entries):
     findings = doc["findings"]
     if any(f["code"] == "no-setup" for f in findings):
         return ["error: " + f["message"] for f in findings]
+    labels = {"refusal": "error: ", "warning": "warning: ", "note": "note: "}
     lines, remedies = [], []
     for finding in findings:
-        lines.append(("error: " if finding["severity"] == "refusal" else "warning: ") + finding["message"])
-        if finding["remedy"] not in remedies:
+        assert finding["code"], finding
+        lines.append(labels[finding["severity"]] + finding["message"])
+        if finding["remedy"] is not None and finding["remedy"] not in remedies:
             remedies.append(finding["remedy"])
     lines += ["note: " + remedy for remedy in remedies]
     if not findings:

@@ -74,6 +74,7 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     fs::path warned = dir_ / "warned";
     fs::create_directories(warned);
     fs::copy_file(BuildFile("preflight/version.exe"), warned / "setup.exe");
+    fs::path warnedExe = Make("warned.exe", {warned.string()});
     fs::path table = Make("table.bin", {"--codepage", "1252", dist_.string()}, "table");
     struct Case {
         const char *what;
@@ -82,7 +83,7 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
         {"the demo launcher", {BuildFile("launcher.exe").string()}},
         {"a branded launcher", {branded.string()}},
         {"names in a code page", {"--codepage", "1252", "--hash", branded.string()}},
-        {"a launcher with findings", {Make("warned.exe", {warned.string()}).string()}},
+        {"a launcher with findings", {warnedExe.string()}},
         {"a raw table", {"--hash", table.string()}},
         {"a table in German", {BuildFile("language-launchers/german.exe").string()}},
     };
@@ -107,6 +108,15 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     EXPECT_EQ(Field(plain, "version_info.0.strings.0"), "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
     EXPECT_EQ(Field(plain, "manifest"), "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
     EXPECT_EQ(Field(plain, "signature"), "{\"present\": false}");
+    // Each finding with its severity, its stable code and what it concerns.
+    fs::path findings = Json({warnedExe.string()});
+    EXPECT_EQ(Field(findings, "findings.0.severity"), "\"warning\"");
+    EXPECT_EQ(Field(findings, "findings.0.code"), "\"plantable-dll\"");
+    EXPECT_EQ(Field(findings, "findings.0.subject"), "\"VERSION.dll\"");
+    fs::path note = Json({"--codepage", "1252", branded.string()});
+    EXPECT_EQ(Field(note, "findings.1.severity"), "\"note\"");
+    EXPECT_EQ(Field(note, "findings.1.code"), "\"codepage\"");
+    EXPECT_EQ(Field(note, "findings.1.subject"), "\"1252\"");
     EXPECT_EQ(Field(Json({table.string()}), "kind"), "\"table\"");
     EXPECT_EQ(Field(Json({table.string()}), "tables.0.language"), "null");
     EXPECT_EQ(Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language"), "1031");
