@@ -24,6 +24,9 @@
 #ifndef RC_INVOKED
 #include <stdint.h>
 
+// The entry the launcher starts once it has written them all.
+#define SETUP_PROGRAM_NAME "setup.exe"
+
 enum {
     kTableHeaderSize = 4,
     kEntryNameSize = 32,

@@ -81,12 +81,12 @@ void CheckKind(const PeImage &image, const std::string &name, std::vector<Findin
         findings.push_back({false,
                             name + " is a 64-bit program (" + (machine == kMachineAmd64 ? "x86-64" : "ARM64") +
                                 "): it cannot start on 32-bit Windows, which the launcher itself runs on",
-                            "pack a 32-bit setup.exe, or one that starts the 64-bit program itself"});
+                            "pack a 32-bit " + name + ", or one that starts the 64-bit program itself"});
     else if (machine != kMachineI386)
         findings.push_back({false,
                             name + " is built for machine " + Hex(machine) +
                                 ", not x86: most Windows machines cannot start it",
-                            "pack a 32-bit x86 setup.exe"});
+                            "pack a 32-bit x86 " + name});
 }
 
 void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &payload,
