@@ -8,6 +8,7 @@
 #include "base/byte_view.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
+#include "launcher_resources.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                                 static_cast<uint16_t>(value.size() + 1)));
     }
     std::vector<unsigned char> translation(4);
-    PutUint32(translation.data(), kCodePageUtf16 << 16 | kLanguageEnUs);
+    PutUint32(translation.data(), kCodePageUtf16 << 16 | LAUNCHER_LANGUAGE);
     return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
                  {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,

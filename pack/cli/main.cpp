@@ -130,8 +130,8 @@ int RunTable(const std::vector<std::string> &args)
 fs::path DefaultStub()
 {
     fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / "launcher-stub.exe";
-    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    fs::path built = dir / LAUNCHER_STUB_NAME;
+    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;

@@ -1,6 +1,17 @@
 #include "cli/help.h"
 
+#include <string>
+
 #include "base/code_pages.h"
+#include "file_table.h"
+#include "launcher_resources.h"
+#include "pe/manifest_resource.h"
+
+namespace {
+
+std::string Text(unsigned number) { return std::to_string(number); }
+
+} // namespace
 
 // Each paragraph is separated by a blank line; one starting with "- " is an item of a list.
 const std::vector<ManSection> &ReferenceSections()
@@ -19,7 +30,9 @@ const std::vector<ManSection> &ReferenceSections()
          "Each entry's name is its file name, packed as the bytes the launcher gives Windows' narrow\n"
          "(ANSI) calls. Every rule applies to the name as packed:\n"
          "\n"
-         "- not empty, and at most 31 bytes (in the code page given by --codepage);\n"
+         "- not empty, and at most " +
+             Text(kMaxNameLength) +
+             " bytes (in the code page given by --codepage);\n"
          "\n"
          "- a plain Windows file name: no / \\ : * ? \" < > | and no control characters, not ending in a\n"
          "dot or a space (Windows drops them), and no device name (CON, PRN, AUX, NUL, COM1 to COM9,\n"
@@ -48,7 +61,9 @@ const std::vector<ManSection> &ReferenceSections()
          "- the version information: at most 64 KiB, what a version resource holds.\n"},
         {"BRANDING FILES",
          "--icon FILE.ico: an icon file (not a cursor), every image of it, PNG-compressed ones\n"
-         "included, replaces the launcher's icon group 133; the images of the group it replaces are\n"
+         "included, replaces the launcher's icon group " +
+             Text(LAUNCHER_ICON_GROUP) +
+             "; the images of the group it replaces are\n"
          "removed, and the new ones numbered from 1. A truncated or malformed file is refused.\n"
          "\n"
          "--version-info-file FILE: one KEY=VALUE a line, in UTF-8; a line ending in CR LF is read\n"
@@ -60,7 +75,9 @@ const std::vector<ManSection> &ReferenceSections()
          "ProductVersion are also stored as numbers: 1 to 4 numbers from 0 to 65535 separated by\n"
          "dots (2.1 is 2.1.0.0). They make the version resource 1, US English, with UTF-16 strings.\n"
          "\n"
-         "--manifest FILE.xml: embedded byte for byte as the application manifest, resource 24 1.\n"
+         "--manifest FILE.xml: embedded byte for byte as the application manifest, resource " +
+             Text(kManifestType) + " " + Text(kManifestName) +
+             ".\n"
          "An empty file, or one that does not start with < and end with > (after any UTF-8 byte-order\n"
          "mark, blanks aside), is refused;\n"
          "it is read as XML for its execution level (see SETUP.EXE).\n"
@@ -85,8 +102,8 @@ const std::vector<ManSection> &ReferenceSections()
          "After the findings, a note: line gives each remedy once, such as linking the setup\n"
          "program statically or shipping the DLL in the payload.\n"},
         {"FILES",
-         "pack without --stub packs into launcher-stub.exe beside the tool (in its build folder), or\n"
-         "else into ../share/setup-launcher/launcher-stub.exe from the tool's folder, as installed;\n"
+         "pack without --stub packs into " LAUNCHER_STUB_NAME " beside the tool (in its build folder), or\n"
+         "else into ../" LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME " from the tool's folder, as installed;\n"
          "an installed tree may be moved anywhere. OUT is written beside itself under a temporary\n"
          "name and renamed into place: a failure leaves no OUT and an existing OUT as it was.\n"
          "extract creates DIR, and its parents, if they do not exist.\n"},

@@ -4,25 +4,14 @@
 #include <deque>
 #include <optional>
 
-#include "branding/branding.h"
-#include "preflight/execution_level.h"
-#include "pe/imports.h"
-#include "preflight/known_dlls.h"
 #include "base/numbers.h"
+#include "pe/imports.h"
+#include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
+#include "preflight/execution_level.h"
+#include "preflight/known_dlls.h"
 
 namespace {
-
-enum : uint32_t {
-    kImportDirectory = 1,
-    kDelayImportDirectory = 13,
-    kFileExecutableImage = 0x0002,
-    kFileDll = 0x2000,
-    kSubsystemWindowsGui = 2,
-    kSubsystemWindowsConsole = 3,
-    kMachineAmd64 = 0x8664,
-    kMachineArm64 = 0xaa64,
-};
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
 
