@@ -24,11 +24,12 @@ awk -v dir="$work/blocks" '
     inside            { print > file }
 ' "$source/README.md"
 
-# A home of its own (the install prefix ~/.local, whose bin is on PATH), the Windows
-# build's Wine prefix kept between runs, and builds on a few cores.
-export HOME="$work/home" PATH="$work/home/.local/bin:$PATH"
-export WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-$work/wine64-prefix}"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
+# The environment of a new user, none of the caller's settings (such as BUILD_DIR): a home of
+# its own, with the install prefix ~/.local whose bin is on PATH; the Windows build's Wine
+# prefix kept between runs; builds on a few cores.
+set -- HOME="$work/home" PATH="$work/home/.local/bin:$PATH" USER="${USER:-$(id -un)}" \
+    LANG="${LANG:-C.UTF-8}" WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-$work/wine64-prefix}" \
+    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 ran=0
 for block in "$work"/blocks/*; do
     name=$(basename "$block")
@@ -43,7 +44,7 @@ for block in "$work"/blocks/*; do
     echo "README.md:$line: running"
     sed 's/^/    /' "$block"
     start=$(date +%s)
-    if ! (cd "$work/tree" && sh -e "$block") >"$block.log" 2>&1; then
+    if ! (cd "$work/tree" && env -i "$@" sh -e "$block") >"$block.log" 2>&1; then
         sed 's/^/  | /' "$block.log"
         echo "README.md:$line: this block failed" >&2
         exit 1
