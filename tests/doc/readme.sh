@@ -54,3 +54,5 @@ for block in "$work"/blocks/*; do
 done
 [ "$ran" -gt 0 ] || { echo "README.md: no shell block ran" >&2; exit 1; }
 echo "$ran blocks ran"
+# Its builds are large; what failed stays for a look.
+rm -rf "$work/tree"
