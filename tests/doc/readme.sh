@@ -25,10 +25,11 @@ awk -v dir="$work/blocks" '
 ' "$source/README.md"
 
 # The environment of a new user, none of the caller's settings (such as BUILD_DIR): a home of
-# its own, with the install prefix ~/.local whose bin is on PATH; the Windows build's Wine
-# prefix kept between runs; builds on a few cores.
+# its own, with the install prefix ~/.local whose bin is on PATH; the caller's Wine prefix for
+# the Windows build, which is large and slow to make; builds on a few cores.
 set -- HOME="$work/home" PATH="$work/home/.local/bin:$PATH" USER="${USER:-$(id -un)}" \
-    LANG="${LANG:-C.UTF-8}" WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-$work/wine64-prefix}" \
+    LANG="${LANG:-C.UTF-8}" \
+    WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}" \
     CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 ran=0
 for block in "$work"/blocks/*; do
