@@ -1,6 +1,8 @@
 #include "cli/help.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -120,17 +122,35 @@ const char *const kGeneralUsage[] = {"launcher-pack COMMAND --help", "launcher-p
                                      "launcher-pack --version", "launcher-pack --man"};
 
 // Text as roff reads it: backslashes and hyphens escaped, no line taken for a request.
+// The character beyond ASCII whose UTF-8 starts at text[at] (the help is ours, and valid),
+// added to roff as groff names it ("\\[u2192]"); returns its length in bytes.
+size_t RoffCharacter(const std::string &text, size_t at, std::string &roff)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+    uint32_t code = lead & (0x7f >> length);
+    for (size_t i = 1; i < length && at + i < text.size(); i++)
+        code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3f);
+    char name[16];
+    std::snprintf(name, sizeof name, "\\[u%04X]", static_cast<unsigned>(code));
+    roff += name;
+    return length;
+}
+
 std::string Roff(const std::string &text)
 {
     std::string roff;
     bool lineStart = true;
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
         if (lineStart && (c == '.' || c == '\''))
             roff += "\\&";
         if (c == '\\')
             roff += "\\e";
         else if (c == '-')
             roff += "\\-";
+        else if (static_cast<unsigned char>(c) >= 0x80)
+            i += RoffCharacter(text, i, roff) - 1;
         else
             roff += c;
         lineStart = c == '\n';

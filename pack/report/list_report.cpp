@@ -44,9 +44,8 @@ void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, b
         json.StringField("name", PrintableName(entry.name, codePage, kWholeText));
         json.StringField("name_hex", HexBytes(entry.name));
         json.NumberField("size", entry.size);
-        if (hash) {
+        if (hash)
             json.StringField("sha256", EntrySha256(table, entry));
-        }
         json.EndObject();
     }
     json.EndArray();
