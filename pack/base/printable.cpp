@@ -2,27 +2,6 @@
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at at, or 0 when none starts there.
-size_t SequenceLength(std::string_view text, size_t at)
-{
-    auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return 1;
-    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    if (length == 0 || text.size() - at < length)
-        return 0;
-    uint32_t point = lead & (0x7f >> length);
-    for (size_t i = 1; i < length; i++) {
-        auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xc0) != 0x80)
-            return 0;
-        point = point << 6 | (next & 0x3f);
-    }
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    return point < kLeast[length] || surrogate || point > 0x10ffff ? 0 : length;
-}
 
 std::string Escaped(const char *prefix, unsigned value, int digits)
 {
@@ -66,6 +45,27 @@ std::string Show(std::string_view text, size_t limit, bool utf8)
 }
 
 } // namespace
+
+size_t SequenceLength(std::string_view text, size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0 || text.size() - at < length)
+        return 0;
+    uint32_t point = lead & (0x7f >> length);
+    for (size_t i = 1; i < length; i++) {
+        auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        point = point << 6 | (next & 0x3f);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool surrogate = point >= 0xd800 && point <= 0xdfff;
+    return point < kLeast[length] || surrogate || point > 0x10ffff ? 0 : length;
+}
 
 std::string Quoted(std::string_view text, size_t limit) { return Show(text, limit, true); }
 

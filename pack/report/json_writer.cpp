@@ -1,36 +1,14 @@
 #include "report/json_writer.h"
 
 #include "base/numbers.h"
-
-namespace {
-
-// The length of the valid UTF-8 sequence at the start of text, or 0 when it starts with none:
-// no overlong forms, no surrogates, nothing past U+10FFFF.
-size_t Utf8Length(std::string_view text)
-{
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char first = byte(0);
-    size_t length = first < 0x80 ? 1 : first >= 0xc2 && first <= 0xdf ? 2 : first >= 0xe0 && first <= 0xef ? 3
-                                   : first >= 0xf0 && first <= 0xf4 ? 4 : 0;
-    if (length == 0 || length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; i++)
-        if ((byte(i) & 0xc0) != 0x80)
-            return 0;
-    if ((first == 0xe0 && byte(1) < 0xa0) || (first == 0xed && byte(1) >= 0xa0) ||
-        (first == 0xf0 && byte(1) < 0x90) || (first == 0xf4 && byte(1) >= 0x90))
-        return 0;
-    return length;
-}
-
-} // namespace
+#include "base/printable.h"
 
 std::string JsonString(std::string_view text)
 {
     std::string out = "\"";
     for (size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
-        size_t length = Utf8Length(text.substr(i));
+        size_t length = SequenceLength(text, i);
         if (length == 0)
             out += "\\\\x" + HexBytes(text.substr(i, 1));
         else if (c == '"' || c == '\\')
