@@ -69,7 +69,7 @@ install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
 # The Debian package: cpack -G DEB.
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_CONTACT ${SETUP_LAUNCHER_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "makes self-extracting setup launchers for Windows")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # Debian wants the long description in lines of under 80 characters.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "launcher-pack packs a publisher's setup files into one small 32-bit Windows"

@@ -135,7 +135,7 @@ fs::path DefaultStub()
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + built.u8string() + " or " + installed.u8string() + "; give --stub STUB");
+    throw PackError("no stub found at " + ShownPath(built) + " or " + ShownPath(installed) + "; give --stub STUB");
 }
 
 // The branding options, read and checked; their files are added to inputs, which OUT must not be.
@@ -325,12 +325,15 @@ const Command kCommands[] = {
     {kExtractHelp, RunExtract},
 };
 
+// --help and -h, -? too, and on Windows /? as its own programs take it.
+bool IsHelpOption(const std::string &arg)
+{
+    return arg == "--help" || arg == "-h" || arg == "-?" || (arg == "/?" && platform::IsWindowsHost());
+}
+
 bool WantsHelp(const std::vector<std::string> &args)
 {
-    for (const auto &arg : args)
-        if (arg == "--help" || arg == "-h")
-            return true;
-    return false;
+    return std::any_of(args.begin(), args.end(), IsHelpOption);
 }
 
 } // namespace
@@ -343,7 +346,7 @@ int main(int argc, char **argv)
         PrintUsage(std::cerr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
+    if (IsHelpOption(args[0])) {
         PrintHelp(std::cout);
         return 0;
     }

@@ -69,6 +69,9 @@ std::filesystem::path OwnPath();
 // The program's arguments after its name, in UTF-8; call once, first thing in main.
 std::vector<std::string> Arguments(int argc, char **argv);
 
+// Whether the host is Windows, whose users ask for help with /? and type one command a line.
+bool IsWindowsHost();
+
 // Standard output and error take UTF-8 and show it correctly on the host's console.
 void UseUtf8Console();
 

@@ -42,7 +42,7 @@ std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownA
     if (fd < 0 && errno == EEXIST)
         return std::nullopt;
     if (fd < 0)
-        throw FileError(shownAs, "cannot create " + path.u8string() + ": " + ErrnoText());
+        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + ErrnoText());
     return File(path, shownAs, fd);
 }
 
@@ -126,6 +126,8 @@ std::vector<std::string> Arguments(int argc, char **argv)
         programName = argv[0];
     return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
+
+bool IsWindowsHost() { return false; }
 
 // POSIX terminals take the bytes as they are: UTF-8 in a UTF-8 locale.
 void UseUtf8Console() {}

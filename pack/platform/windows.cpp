@@ -85,7 +85,7 @@ std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownA
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
         return std::nullopt;
     if (handle == INVALID_HANDLE_VALUE)
-        throw FileError(shownAs, "cannot create " + path.u8string() + ": " + LastErrorText());
+        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + LastErrorText());
     return File(path, shownAs, reinterpret_cast<intptr_t>(handle));
 }
 
@@ -261,6 +261,8 @@ void ToConsole(std::ostream &stream, DWORD which)
 }
 
 } // namespace
+
+bool IsWindowsHost() { return true; }
 
 void UseUtf8Console()
 {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/error.h"
 #include "branding/branding.h"
 #include "preflight/execution_level.h"
 #include "pe/imports.h"
@@ -38,7 +39,7 @@ public:
             throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
         range->size = std::min<uint64_t>(range->size, most);
         const auto &bytes = reads_.emplace_back(image_.Read(*range));
-        return ByteView(bytes, image_.Path().u8string(), range->offset);
+        return ByteView(bytes, ShownPath(image_.Path()), range->offset);
     }
 
 private:

@@ -176,8 +176,8 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
         if (!added)
-            throw FileError(input.path.u8string(),
-                            "the name is the same on Windows as that of " + it->second->path.u8string());
+            throw FileError(input.path,
+                            "the name is the same on Windows as that of " + ShownPath(it->second->path));
         hasSetup = hasSetup || IsSetupName(input.name);
     }
     if (inputs.empty())
@@ -195,7 +195,7 @@ void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &
     for (const auto &input : inputs) {
         std::error_code notThere; // an output that does not exist yet is no input
         if (fs::equivalent(output, input.path, notThere))
-            throw FileError(output, "is also an input (" + input.path.u8string() +
+            throw FileError(output, "is also an input (" + ShownPath(input.path) +
                                                  "); writing it would replace that file");
     }
 }
