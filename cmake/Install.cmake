@@ -4,6 +4,35 @@
 # the prefix, so an installed tree still works after it is moved.
 include(CMakePackageConfigHelpers)
 
+set(package_name setup-launcher)
+set(stub_dir share/setup-launcher)
+set(package_dir lib/cmake/SetupLauncher)
+
+install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_BINARY_DIR}/launcher-stub.exe DESTINATION ${stub_dir})
+
+# The CMake package, on every host: its targets file finds the tool relative to itself.
+install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
+set(STUB_PATH ${stub_dir}/launcher-stub.exe)
+# Whether the tool is a Windows program, which the package runs through an emulator elsewhere.
+set(SETUP_LAUNCHER_WINDOWS_TOOL FALSE)
+if(WIN32)
+  set(SETUP_LAUNCHER_WINDOWS_TOOL TRUE)
+endif()
+configure_package_config_file(cmake/SetupLauncherConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
+  INSTALL_DESTINATION ${package_dir} PATH_VARS STUB_PATH)
+# The package holds a host tool and a Windows program, so any consumer may use it,
+# including a 32-bit cross build.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
+  ${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake DESTINATION ${package_dir})
+
+# Both packages rebuild byte for byte (cmake/package-times.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-times.cmake)
+set(CPACK_SETUP_LAUNCHER_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
 # The Windows build ships a ZIP of its own.
 if(WIN32)
   include(cmake/WindowsPackage.cmake)
@@ -13,10 +42,7 @@ endif()
 set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-launcher.example>"
     CACHE STRING "The maintainer named in the Debian package")
 
-set(package_name setup-launcher)
-set(stub_dir share/setup-launcher)
 set(doc_dir share/doc/${package_name})
-set(package_dir lib/cmake/SetupLauncher)
 
 # The man page is printed by the tool itself, from the text of its --help.
 set(man_page ${CMAKE_BINARY_DIR}/launcher-pack.1)
@@ -27,44 +53,27 @@ add_custom_command(OUTPUT ${man_page} ${man_page}.gz
   COMMENT "Writing the man page of launcher-pack" VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
 
-install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/launcher-stub.exe DESTINATION ${stub_dir})
 install(FILES ${man_page}.gz DESTINATION share/man/man1)
 install(FILES LICENSE DESTINATION ${doc_dir})
 
 # Debian's copyright and changelog.gz, made from LICENSE and CHANGELOG.md: the Debian
-# package needs them, and they are where a reader on Linux looks. A Windows build has
-# LICENSE alone.
-if(NOT WIN32)
-  set(debian_docs ${CMAKE_BINARY_DIR}/debian-docs)
-  set(debian_sources ${PROJECT_SOURCE_DIR}/cmake/debian)
-  # Rewritten only when they change, so that a new version or maintainer writes them again.
-  set(docs_inputs "${PROJECT_VERSION}\n${SETUP_LAUNCHER_MAINTAINER}\n")
-  file(CONFIGURE OUTPUT ${debian_docs}/inputs CONTENT "@docs_inputs@" @ONLY)
-  add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-      -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DTEMPLATE=${debian_sources}/copyright.in
-      -DPACKAGE=${package_name} -DVERSION=${PROJECT_VERSION}
-      "-DMAINTAINER=${SETUP_LAUNCHER_MAINTAINER}" -DOUT_DIR=${debian_docs}
-      -P ${debian_sources}/write-docs.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian_docs}/inputs
-      ${debian_sources}/write-docs.cmake ${debian_sources}/copyright.in ${debian_sources}/changelog.awk
-    COMMENT "Writing the copyright and changelog of the Debian package" VERBATIM)
-  add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
-  install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
-endif()
-
-install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
-set(STUB_PATH ${stub_dir}/launcher-stub.exe)
-configure_package_config_file(cmake/SetupLauncherConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
-  INSTALL_DESTINATION ${package_dir} PATH_VARS STUB_PATH)
-# The package holds a host tool and a Windows program, so any consumer may use it,
-# including a 32-bit cross build.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
-  ${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake DESTINATION ${package_dir})
+# package needs them, and they are where a reader on Linux looks.
+set(debian_docs ${CMAKE_BINARY_DIR}/debian-docs)
+set(debian_sources ${PROJECT_SOURCE_DIR}/cmake/debian)
+# Rewritten only when they change, so that a new version or maintainer writes them again.
+set(docs_inputs "${PROJECT_VERSION}\n${SETUP_LAUNCHER_MAINTAINER}\n")
+file(CONFIGURE OUTPUT ${debian_docs}/inputs CONTENT "@docs_inputs@" @ONLY)
+add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DTEMPLATE=${debian_sources}/copyright.in
+    -DPACKAGE=${package_name} -DVERSION=${PROJECT_VERSION}
+    "-DMAINTAINER=${SETUP_LAUNCHER_MAINTAINER}" -DOUT_DIR=${debian_docs}
+    -P ${debian_sources}/write-docs.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian_docs}/inputs
+    ${debian_sources}/write-docs.cmake ${debian_sources}/copyright.in ${debian_sources}/changelog.awk
+  COMMENT "Writing the copyright and changelog of the Debian package" VERBATIM)
+add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
+install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
 
 # The Debian package: cpack -G DEB.
 set(CPACK_PACKAGE_NAME ${package_name})
