@@ -2,7 +2,8 @@
 # Debian's strip-nondeterminism sorts the entries, gives each the time of SOURCE_DATE_EPOCH
 # (package-times.cmake), plain permissions, and drops the builder's user and group.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  execute_process(COMMAND ${CPACK_SETUP_LAUNCHER_STRIP_NONDETERMINISM} --type zip
+  # In UTC: a ZIP's times are local times, which would be the builder's.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CPACK_SETUP_LAUNCHER_STRIP_NONDETERMINISM} --type zip
       --timestamp $ENV{SOURCE_DATE_EPOCH} ${package}
     RESULT_VARIABLE failed)
   if(failed)
