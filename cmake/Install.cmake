@@ -1,19 +1,18 @@
-# Installing: the tool, its stub where the tool looks for it by default (DefaultStub in
-# pack/main.cpp: ../share/setup-launcher beside bin/), its man page, its licence and
-# changelog, and a CMake package for publishers' own builds. Every path is relative to
-# the prefix, so an installed tree still works after it is moved.
+# Installing: the tool, its stub where the tool looks for it by default (LAUNCHER_STUB_DIR,
+# set with the tool's target), its man page, its licence and changelog, and a CMake package
+# for publishers' own builds. Every path is relative to the prefix, so an installed tree
+# still works after it is moved.
 include(CMakePackageConfigHelpers)
 
 set(package_name setup-launcher)
-set(stub_dir share/setup-launcher)
 set(package_dir lib/cmake/SetupLauncher)
 
 install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/launcher-stub.exe DESTINATION ${stub_dir})
+install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
 
 # The CMake package, on every host: its targets file finds the tool relative to itself.
 install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
-set(STUB_PATH ${stub_dir}/launcher-stub.exe)
+set(STUB_PATH ${LAUNCHER_STUB_DIR}/${LAUNCHER_STUB_NAME})
 # Whether the tool is a Windows program, which the package runs through an emulator elsewhere.
 set(SETUP_LAUNCHER_WINDOWS_TOOL FALSE)
 if(WIN32)

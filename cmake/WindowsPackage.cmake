@@ -1,5 +1,5 @@
 # The Windows build's ZIP (cpack -G ZIP): the tool in bin/, its stub where it looks for it
-# (../share/setup-launcher, as on Linux), the CMake package, and the licence, a short README
+# (../LAUNCHER_STUB_DIR, as on Linux), the CMake package, and the licence, a short README
 # and the changelog as Windows text files. Unzipped anywhere, the tree works as it is.
 find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
 

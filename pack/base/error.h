@@ -6,14 +6,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/printable.h"
+
 struct PackError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An error about a file: "FILE: what".
+// An error about a file: "FILE: what", the name shown as Quoted shows it.
 inline PackError FileError(const std::string &file, const std::string &what)
 {
-    return PackError(file + ": " + what);
+    return PackError(Quoted(file) + ": " + what);
 }
 
 // A path as messages show it: in UTF-8, with the host's own separator throughout, so that a

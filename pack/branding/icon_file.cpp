@@ -77,13 +77,13 @@ void PutEntryFields(unsigned char *p, const IconImage &image)
 }
 
 // An entry of an icon file: the shared fields, then where the image lies in the file.
-struct FileEntry {
+struct IconFileEntry {
     static constexpr size_t kBytes = 16;
     IconImage fields; // without data
     uint32_t size = 0;
     uint32_t offset = 0;
 
-    static FileEntry Get(const ByteView &bytes, size_t at)
+    static IconFileEntry Get(const ByteView &bytes, size_t at)
     {
         ByteView entry = bytes.Sub(at, kBytes);
         return {GetEntryFields(entry), entry.U32(8), entry.U32(kEntryFieldsBytes)};
@@ -139,12 +139,12 @@ IconFile::IconFile(const std::filesystem::path &path)
     size_t count = header.count;
     if (count == 0)
         throw error("the icon holds no images");
-    uint64_t directoryEnd = DirectoryHeader::kBytes + FileEntry::kBytes * count;
+    uint64_t directoryEnd = DirectoryHeader::kBytes + IconFileEntry::kBytes * count;
     if (directoryEnd > bytes.Size())
         throw error("truncated: the directory of " + std::to_string(count) + " images takes " +
                     std::to_string(directoryEnd) + " bytes, the file has " + std::to_string(bytes.Size()));
     for (size_t i = 0; i < count; i++) {
-        FileEntry entry = FileEntry::Get(bytes, DirectoryHeader::kBytes + FileEntry::kBytes * i);
+        IconFileEntry entry = IconFileEntry::Get(bytes, DirectoryHeader::kBytes + IconFileEntry::kBytes * i);
         uint64_t size = entry.size, offset = entry.offset;
         std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
         if (size == 0)
@@ -187,11 +187,11 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
         // No other group uses this ID, so no other language of it may stay.
-        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{images[i].data}}});
         GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
                         static_cast<uint16_t>(id));
     }
-    resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    resources.Replace({kGroup, name, ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(group)}}});
 }
 
 std::vector<std::string> DescribeIcons(const ResourceTree &resources)

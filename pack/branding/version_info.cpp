@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "base/text_file.h"
 #include "base/unicode.h"
+#include "launcher_resources.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                                 static_cast<uint16_t>(value.size() + 1)));
     }
     std::vector<unsigned char> translation(4);
-    PutUint32(translation.data(), kCodePageUtf16 << 16 | kLanguageEnUs);
+    PutUint32(translation.data(), kCodePageUtf16 << 16 | LAUNCHER_LANGUAGE);
     return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
                  {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,

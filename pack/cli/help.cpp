@@ -3,7 +3,30 @@
 #include <sstream>
 #include <string>
 
+#include "base/code_pages.h"
 #include "platform/platform.h"
+
+namespace {
+
+// The code pages --codepage takes, each with its name, in lines of the help's width.
+std::string CodePageLines()
+{
+    const size_t kWidth = 90;
+    std::string lines, line = " ";
+    for (const CodePageInfo &codePage : KnownCodePages()) {
+        std::string item = " " + std::to_string(codePage.number) + " " + codePage.name;
+        if (&codePage != &KnownCodePages().back())
+            item += ",";
+        if (line.size() + item.size() > kWidth) {
+            lines += line + "\n";
+            line = " ";
+        }
+        line += item;
+    }
+    return lines + line + "\n";
+}
+
+} // namespace
 
 const CommandHelp kTableHelp = {
     "table", "launcher-pack table [--codepage CP] -o OUT INPUT...",
@@ -11,8 +34,8 @@ const CommandHelp kTableHelp = {
     "stands for its regular files, sorted by name (a folder or anything else but a file in it\n"
     "is refused: the launcher writes one flat folder). One input must be named setup.exe.\n"
     "The launcher writes names in the ANSI code page of the customer's machine: --codepage CP\n"
-    "packs them for that code page (1252 Western, 1250, 1251, 1253 to 1258, 874, 932\n"
-    "Japanese, 936, 949, 950); without it, names must be ASCII.\n",
+    "packs them for that code page; without it, names must be ASCII. CP is one of:\n" +
+        CodePageLines(),
     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
 
 const CommandHelp kPackHelp = {

@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/code_pages.h"
 #include "branding/branding.h"
-#include "platform/codepage.h"
 #include "base/error.h"
+#include "base/printable.h"
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
@@ -90,9 +91,8 @@ CodePage CodePageOption(const Arguments &parsed)
     bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(text));
-    if (!isNumber || !IsKnownCodePage(codePage))
-        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
-                                                "1250 to 1258)");
+    if (!isNumber || !FindCodePage(codePage))
+        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (" + CodePageList() + ")");
     return codePage;
 }
 
@@ -130,8 +130,8 @@ int RunTable(const std::vector<std::string> &args)
 fs::path DefaultStub()
 {
     fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / "launcher-stub.exe";
-    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    fs::path built = dir / LAUNCHER_STUB_NAME;
+    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
@@ -162,23 +162,6 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// Text as the terminal may show it: control bytes escaped, and with asciiOnly every byte
-// beyond ASCII too.
-std::string Printable(std::string_view text, bool asciiOnly = false)
-{
-    std::string printable;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || (asciiOnly && byte >= 0x80)) {
-            static const char digits[] = "0123456789abcdef";
-            printable += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 // The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
@@ -200,17 +183,15 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
-    // CheckInputs made sure there is one.
-    auto setup =
-        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
                                                       ProgramManifest(resources));
     for (const auto &finding : findings)
         if (finding.refusal || strict)
             throw PackError(
-                Printable(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)")));
+                Quoted(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)"), kWholeText));
     for (const auto &line : FindingLines(findings))
-        std::cerr << "launcher-pack: " << Printable(line) << "\n";
+        std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
 int RunPack(const std::vector<std::string> &args)
@@ -241,33 +222,30 @@ int RunPack(const std::vector<std::string> &args)
 
 // An entry's name as the terminal may show it: the text it stands for in codePage, or its
 // bytes beyond ASCII escaped where it stands for none.
-std::string PrintableName(const char *name, CodePage codePage)
+std::string PrintableName(const char *name, CodePage codePage, size_t limit = kQuotedCharacters)
 {
     auto text = NameText(name, codePage);
-    return text ? Printable(*text) : Printable(name, true);
+    return text ? Quoted(*text, limit) : QuotedBytes(name, limit);
 }
 
-// The findings for the setup program the launcher would start: the last entry of its name.
+// The findings for the setup program the launcher would start.
 void ListSetupFindings(const TableView &table)
 {
     std::vector<std::string> payload;
-    const FileEntry *setup = nullptr;
-    for (const auto &entry : table.Entries()) {
+    for (const auto &entry : table.Entries())
         payload.push_back(entry.name);
-        if (IsSetupName(entry.name))
-            setup = &entry;
-    }
+    const FileEntry *setup = SetupEntry(table.Entries());
     if (!setup) {
-        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        std::cout << "error: no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0\n";
         return;
     }
     const ResourceTree *resources = table.Resources();
     std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
                                                       resources ? ProgramManifest(*resources) : nullptr);
     for (const auto &line : FindingLines(findings))
-        std::cout << Printable(line) << "\n";
+        std::cout << Quoted(line, kWholeText) << "\n";
     if (findings.empty())
-        std::cout << Printable(setup->name)
+        std::cout << Quoted(setup->name)
                   << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
                      "the payload\n";
 }
@@ -280,14 +258,14 @@ int RunList(const std::vector<std::string> &args)
     TableView table(fs::u8path(file));
     uint64_t total = 0;
     for (const auto &entry : table.Entries()) {
-        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage) << "\n";
+        std::cout << std::setw(10) << entry.size << "  " << PrintableName(entry.name, codePage, kWholeText) << "\n";
         total += entry.size;
     }
     std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
               << " bytes\n";
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
-            std::cout << Printable(line) << "\n";
+            std::cout << Quoted(line, kWholeText) << "\n";
     ListSetupFindings(table);
     return 0;
 }

@@ -38,7 +38,7 @@ CreateXmlReaderCall LoadCreateXmlReader()
     return reinterpret_cast<CreateXmlReaderCall>(reinterpret_cast<void (*)()>(call));
 }
 
-std::string Text(const WCHAR *text) { return Utf8(text, lstrlenW(text)); }
+std::string Text(const WCHAR *text) { return Utf8(text); }
 
 std::string Hex(HRESULT result)
 {

@@ -5,25 +5,14 @@
 #include <optional>
 
 #include "base/error.h"
-#include "branding/branding.h"
-#include "preflight/execution_level.h"
-#include "pe/imports.h"
-#include "preflight/known_dlls.h"
 #include "base/numbers.h"
+#include "pe/imports.h"
+#include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
+#include "preflight/execution_level.h"
+#include "preflight/known_dlls.h"
 
 namespace {
-
-enum : uint32_t {
-    kImportDirectory = 1,
-    kDelayImportDirectory = 13,
-    kFileExecutableImage = 0x0002,
-    kFileDll = 0x2000,
-    kSubsystemWindowsGui = 2,
-    kSubsystemWindowsConsole = 3,
-    kMachineAmd64 = 0x8664,
-    kMachineArm64 = 0xaa64,
-};
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
 
@@ -82,12 +71,12 @@ void CheckKind(const PeImage &image, const std::string &name, std::vector<Findin
         findings.push_back({false,
                             name + " is a 64-bit program (" + (machine == kMachineAmd64 ? "x86-64" : "ARM64") +
                                 "): it cannot start on 32-bit Windows, which the launcher itself runs on",
-                            "pack a 32-bit setup.exe, or one that starts the 64-bit program itself"});
+                            "pack a 32-bit " + name + ", or one that starts the 64-bit program itself"});
     else if (machine != kMachineI386)
         findings.push_back({false,
                             name + " is built for machine " + Hex(machine) +
                                 ", not x86: most Windows machines cannot start it",
-                            "pack a 32-bit x86 setup.exe"});
+                            "pack a 32-bit x86 " + name});
 }
 
 void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &payload,

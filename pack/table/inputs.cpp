@@ -153,7 +153,7 @@ std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
     return std::nullopt;
 }
 
-bool IsSetupName(std::string_view name) { return AsciiLower(name) == "setup.exe"; }
+bool IsSetupName(std::string_view name) { return AsciiLower(name) == SETUP_PROGRAM_NAME; }
 
 uint64_t TableSize(const std::vector<InputFile> &inputs)
 {
@@ -166,7 +166,6 @@ uint64_t TableSize(const std::vector<InputFile> &inputs)
 void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
 {
     std::map<std::string, const InputFile *> byName;
-    bool hasSetup = false;
     for (const auto &input : inputs) {
         if (auto problem = NameProblem(input.name, codePage))
             throw FileError(input.path, *problem);
@@ -178,12 +177,11 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         if (!added)
             throw FileError(input.path,
                             "the name is the same on Windows as that of " + ShownPath(it->second->path));
-        hasSetup = hasSetup || IsSetupName(input.name);
     }
     if (inputs.empty())
         throw PackError("no input files");
-    if (!hasSetup)
-        throw PackError("no input is named setup.exe, the program the launcher starts");
+    if (!SetupEntry(inputs))
+        throw PackError("no input is named " SETUP_PROGRAM_NAME ", the program the launcher starts");
     uint64_t tableSize = TableSize(inputs);
     if (tableSize > kMaxTableSize)
         throw PackError("the table would be " + std::to_string(tableSize) + " bytes; at most " +

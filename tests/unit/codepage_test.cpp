@@ -1,9 +1,10 @@
-// Names in the customers' code pages: the conversions, the case folding, and the name rules
-// applied to what the launcher's bytes stand for.
+// Names in the customers' code pages: the conversions, the case folding, and the inputs named
+// in them. (The name rules on what the launcher's bytes stand for are with the inputs.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "base/code_pages.h"
 #include "base/error.h"
 #include "table/inputs.h"
 #include "pack_tool.h"
@@ -39,16 +40,19 @@ TEST(CodePage, EachConvertsBothWaysAsWindowsDoes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codePage);
-        EXPECT_TRUE(IsKnownCodePage(c.codePage));
+        EXPECT_NE(FindCodePage(c.codePage), nullptr);
         EXPECT_EQ(ToCodePage(c.text, c.codePage), c.bytes);
         EXPECT_EQ(FromCodePage(c.bytes, c.codePage), c.text);
     }
 }
 
+// The list in messages: runs of consecutive numbers shortened to their ends.
+TEST(CodePage, ListShortensRuns) { EXPECT_EQ(CodePageList(), "874, 932, 936, 949, 950, 1250 to 1258"); }
+
 TEST(CodePage, RefusesWhatHasNoExactMatch)
 {
     for (unsigned codePage : {0u, 437u, 1200u, 1259u, 20127u, 65001u})
-        EXPECT_FALSE(IsKnownCodePage(codePage)) << codePage;
+        EXPECT_EQ(FindCodePage(codePage), nullptr) << codePage;
     EXPECT_EQ(ToCodePage("\xe8\xa1\xa8", 1252), std::nullopt);     // 表 is not Western
     EXPECT_EQ(ToCodePage("\xc3\xa9", 932), std::nullopt);          // nor é Japanese
     EXPECT_EQ(ToCodePage("caf\xe9", 1252), std::nullopt);          // not UTF-8
@@ -69,37 +73,6 @@ TEST(CodePage, FoldsCaseAsWindowsComparesFileNames)
     EXPECT_EQ(FoldCase("\xc2\xb5\xc4\xb1\xc5\xbf"), "\xce\x9cIS");
     EXPECT_EQ(FoldCase("stra\xc3\x9f" "e"), "STRA\xc3\x9f" "E"); // ß has no one-letter capital
     EXPECT_EQ(FoldCase("\xe8\xa1\xa8.txt"), "\xe8\xa1\xa8.TXT");
-}
-
-TEST(NameProblem, AppliesTheRulesToTheCharactersOfTheCodePage)
-{
-    struct Case {
-        std::string name; // the table's bytes
-        CodePage codePage;
-        const char *problem; // nullptr: a good name
-    };
-    const std::string longest = std::string(26, 'a') + "\xe9.txt"; // 31 bytes, 32 as UTF-8
-    const Case cases[] = {
-        {"donn\xe9" "es.txt", 1252, nullptr},
-        {"\x95\x5c.txt", 932, nullptr}, // 表.txt: its 0x5C is no backslash
-        {longest, 1252, nullptr},
-        {longest + "x", 1252, "32 bytes long in code page 1252; the table holds at most 31"},
-        {"donn\xe9" "es.txt", std::nullopt, "not ASCII: the launcher writes it in the ANSI code page"},
-        {"\x81.txt", 1252, "no valid text of code page 1252"},
-        {"\x95", 932, "no valid text of code page 932"},
-        {"a\\b", 932, "cannot hold"},
-        {"\xe9.", 1252, "dot or space"},
-        {"COM\xb9", 1252, "device name"}, // COM¹
-        {"lpt\xb3.log", 1252, "device name"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto problem = NameProblem(c.name, c.codePage);
-        if (!c.problem)
-            EXPECT_EQ(problem, std::nullopt);
-        else
-            EXPECT_THAT(problem.value_or(""), HasSubstr(c.problem));
-    }
 }
 
 class CodePageInputs : public testing::Test {

@@ -1,0 +1,72 @@
+#include "base/printable.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at at, or 0 when none starts there.
+size_t SequenceLength(std::string_view text, size_t at)
+{
+    auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0 || text.size() - at < length)
+        return 0;
+    uint32_t point = lead & (0x7f >> length);
+    for (size_t i = 1; i < length; i++) {
+        auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xc0) != 0x80)
+            return 0;
+        point = point << 6 | (next & 0x3f);
+    }
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool surrogate = point >= 0xd800 && point <= 0xdfff;
+    return point < kLeast[length] || surrogate || point > 0x10ffff ? 0 : length;
+}
+
+std::string Escaped(const char *prefix, unsigned value, int digits)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text = prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        text += kDigits[(value >> shift) & 15];
+    return text;
+}
+
+// One character of text at at, as shown, in shown; returns the bytes it took.
+size_t ShowCharacter(std::string_view text, size_t at, bool utf8, std::string &shown)
+{
+    auto byte = static_cast<unsigned char>(text[at]);
+    size_t length = utf8 || byte < 0x80 ? SequenceLength(text, at) : 0;
+    if (length == 0) {
+        shown += Escaped("\\x", byte, 2);
+        return 1;
+    }
+    if (byte == '\n' || byte == '\r' || byte == '\t') {
+        shown += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+        shown += Escaped("\\x", byte, 2);
+    } else if (byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) {
+        shown += Escaped("\\u", static_cast<unsigned char>(text[at + 1]), 4);
+    } else {
+        shown.append(text, at, length);
+    }
+    return length;
+}
+
+std::string Show(std::string_view text, size_t limit, bool utf8)
+{
+    std::string shown;
+    size_t at = 0;
+    for (size_t characters = 0; at < text.size() && characters < limit; characters++)
+        at += ShowCharacter(text, at, utf8, shown);
+    if (at < text.size())
+        shown += u8"…";
+    return shown;
+}
+
+} // namespace
+
+std::string Quoted(std::string_view text, size_t limit) { return Show(text, limit, true); }
+
+std::string QuotedBytes(std::string_view bytes, size_t limit) { return Show(bytes, limit, false); }

@@ -1,0 +1,49 @@
+// Outside text in messages: nothing that drives a terminal, no line of any length.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/printable.h"
+
+namespace {
+
+TEST(Quoted, EscapesControlsAndBrokenUtf8AndKeepsText)
+{
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"plain/path.txt", "plain/path.txt"},
+        {"C:\\Program Files\\a", "C:\\Program Files\\a"},
+        {"ctl/a\x1b[31mb", "ctl/a\\x1b[31mb"},
+        {"two\nlines\r\tand", "two\\nlines\\r\\tand"},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},
+        {u8"données インストーラ 😀", u8"données インストーラ 😀"},
+        {"latin1 caf\xe9", "latin1 caf\\xe9"},
+        {"cut \xe3\x82", "cut \\xe3\\x82"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80"},
+        {"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Quoted(c.text), c.shown) << c.shown;
+}
+
+TEST(Quoted, CutsPastTheLimitInCharacters)
+{
+    EXPECT_EQ(Quoted(std::string(120, 'a')), std::string(120, 'a'));
+    EXPECT_EQ(Quoted(std::string(121, 'a')), std::string(120, 'a') + u8"…");
+    std::string japanese;
+    for (int i = 0; i < 200; i++)
+        japanese += u8"ア";
+    EXPECT_EQ(Quoted(japanese), japanese.substr(0, 120 * 3) + u8"…");
+    EXPECT_EQ(Quoted(std::string(100000, '\n')).size(), 120 * 2 + 3);
+    EXPECT_EQ(Quoted(std::string(500, 'a'), kWholeText), std::string(500, 'a'));
+}
+
+TEST(Quoted, BytesEscapeAllBeyondAscii)
+{
+    EXPECT_EQ(QuotedBytes("caf\xc3\xa9\x1b"), "caf\\xc3\\xa9\\x1b");
+}
+
+} // namespace
