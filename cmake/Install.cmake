@@ -43,16 +43,25 @@ set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-lau
 
 set(doc_dir share/doc/${package_name})
 
-# The man page is printed by the tool itself, from the text of its --help.
+# The man page and the bash completion are printed by the tool itself, from the text of its
+# --help and from its commands and options.
+set(writer ${PROJECT_SOURCE_DIR}/cmake/write-tool-text.cmake)
 set(man_page ${CMAKE_BINARY_DIR}/launcher-pack.1)
 add_custom_command(OUTPUT ${man_page} ${man_page}.gz
-  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOUT=${man_page}
-    -P ${PROJECT_SOURCE_DIR}/cmake/write-man-page.cmake
-  DEPENDS launcher-pack ${PROJECT_SOURCE_DIR}/cmake/write-man-page.cmake
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOPTION=--man -DOUT=${man_page} -DGZIP=ON
+    -P ${writer}
+  DEPENDS launcher-pack ${writer}
   COMMENT "Writing the man page of launcher-pack" VERBATIM)
-add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
+set(completion ${CMAKE_BINARY_DIR}/launcher-pack.bash)
+add_custom_command(OUTPUT ${completion}
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOPTION=--bash-completion -DOUT=${completion}
+    -P ${writer}
+  DEPENDS launcher-pack ${writer}
+  COMMENT "Writing the bash completion of launcher-pack" VERBATIM)
+add_custom_target(tool_texts ALL DEPENDS ${man_page}.gz ${completion})
 
 install(FILES ${man_page}.gz DESTINATION share/man/man1)
+install(FILES ${completion} DESTINATION share/bash-completion/completions RENAME launcher-pack)
 install(FILES LICENSE DESTINATION ${doc_dir})
 
 # Debian's copyright and changelog.gz, made from LICENSE and CHANGELOG.md: the Debian

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char *const kKeys[] = {"CompanyName",      "FileDescription", "FileVersion",   "LegalCopyright",
-                             "OriginalFilename", "ProductName",     "ProductVersion"};
 
 enum : uint32_t {
     kBlockHeaderBytes = 6, // wLength, wValueLength, wType
@@ -234,6 +232,14 @@ std::vector<std::string> Describe(const std::string &name, const ByteView &bytes
 
 } // namespace
 
+const std::vector<std::string> &VersionInfoKeys()
+{
+    static const std::vector<std::string> keys = {"CompanyName",      "FileDescription", "FileVersion",
+                                                  "LegalCopyright",   "OriginalFilename", "ProductName",
+                                                  "ProductVersion"};
+    return keys;
+}
+
 void VersionInfo::Add(const std::string &assignment, const std::string &where)
 {
     auto error = [&](const std::string &what) { return PackError(where + ": " + what); };
@@ -241,9 +247,10 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     if (equals == std::string::npos)
         throw error("\"" + assignment + "\" is not KEY=VALUE");
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+    const std::vector<std::string> &keys = VersionInfoKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
         std::string known;
-        for (const char *each : kKeys)
+        for (const std::string &each : keys)
             known += std::string(known.empty() ? "" : ", ") + each;
         throw error("unknown key \"" + key + "\"; the keys are " + known);
     }

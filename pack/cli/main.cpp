@@ -15,6 +15,7 @@
 #include "branding/branding.h"
 #include "base/error.h"
 #include "base/printable.h"
+#include "cli/completion.h"
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
@@ -35,10 +36,6 @@ struct UsageError : PackError {
     using PackError::PackError;
 };
 
-struct Command {
-    const CommandHelp &text;
-    int (*run)(const std::vector<std::string> &args);
-};
 
 // A command's arguments: options with a value, flags, and the operands between them.
 struct Arguments {
@@ -56,9 +53,16 @@ struct Arguments {
     }
 };
 
-Arguments ParseArguments(const std::vector<std::string> &args, const std::set<std::string> &withValue,
-                         const std::set<std::string> &flags = {}, const std::set<std::string> &repeatable = {})
+// A command: its help, its options and what runs it on the arguments they parse.
+struct Command {
+    const CommandHelp &text;
+    CommandOptions options;
+    int (*run)(const Arguments &parsed);
+};
+
+Arguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
 {
+    const auto &[withValue, flags, repeatable] = options;
     Arguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
         if (withValue.count(args[i]) || repeatable.count(args[i])) {
@@ -114,9 +118,8 @@ std::string OneOperand(const Arguments &parsed)
     return parsed.operands.front();
 }
 
-int RunTable(const std::vector<std::string> &args)
+int RunTable(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"-o", "--codepage"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     CheckOutputIsNoInput(fs::u8path(output), inputs);
@@ -194,11 +197,8 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
         std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
-int RunPack(const std::vector<std::string> &args)
+int RunPack(const Arguments &parsed)
 {
-    Arguments parsed =
-        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
-                       {"--strip-signature", "--strict"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
@@ -250,9 +250,8 @@ void ListSetupFindings(const TableView &table)
                      "the payload\n";
 }
 
-int RunList(const std::vector<std::string> &args)
+int RunList(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"--codepage"});
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
     TableView table(fs::u8path(file));
@@ -270,9 +269,8 @@ int RunList(const std::vector<std::string> &args)
     return 0;
 }
 
-int RunExtract(const std::vector<std::string> &args)
+int RunExtract(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"-C", "--codepage"});
     fs::path dir = fs::u8path(parsed.Required("-C"));
     fs::path file = fs::u8path(OneOperand(parsed));
     CodePage codePage = CodePageOption(parsed);
@@ -297,11 +295,23 @@ int RunExtract(const std::vector<std::string> &args)
 }
 
 const Command kCommands[] = {
-    {kTableHelp, RunTable},
-    {kPackHelp, RunPack},
-    {kListHelp, RunList},
-    {kExtractHelp, RunExtract},
+    {kTableHelp, {{"-o", "--codepage"}}, RunTable},
+    {kPackHelp,
+     {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+      {"--strip-signature", "--strict"},
+      {"--version-info"}},
+     RunPack},
+    {kListHelp, {{"--codepage"}}, RunList},
+    {kExtractHelp, {{"-C", "--codepage"}}, RunExtract},
 };
+
+void PrintCompletion()
+{
+    std::vector<std::pair<std::string, CommandOptions>> commands;
+    for (const auto &command : kCommands)
+        commands.emplace_back(command.text.name, command.options);
+    PrintBashCompletion(std::cout, commands);
+}
 
 // --help and -h, -? too, and on Windows /? as its own programs take it.
 bool IsHelpOption(const std::string &arg)
@@ -332,6 +342,10 @@ int main(int argc, char **argv)
         PrintManPage(std::cout);
         return 0;
     }
+    if (args[0] == "--bash-completion") {
+        PrintCompletion();
+        return 0;
+    }
     if (args[0] == "--version") {
         std::cout << "launcher-pack " LAUNCHER_PACK_VERSION "\n";
         return 0;
@@ -345,7 +359,7 @@ int main(int argc, char **argv)
             return 0;
         }
         try {
-            return command.run(rest);
+            return command.run(ParseArguments(rest, command.options));
         } catch (const UsageError &error) {
             std::cerr << "launcher-pack " << command.text.name << ": " << error.what() << "\nusage: "
                       << command.text.usage << "\n";
