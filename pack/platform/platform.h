@@ -63,6 +63,10 @@ void Unmap(const unsigned char *address, size_t size);
 // target is never missing nor half-written.
 void MoveIntoPlace(const std::filesystem::path &temp, const std::filesystem::path &target);
 
+// The paths of the items of directory dir, in no order; through the host's own calls, which on
+// Windows take paths past MAX_PATH where the C runtime's directory reading does not.
+std::vector<std::filesystem::path> DirectoryItems(const std::filesystem::path &dir);
+
 // The running program's own file, to find what is installed beside it.
 std::filesystem::path OwnPath();
 

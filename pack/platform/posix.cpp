@@ -120,6 +120,17 @@ void MoveIntoPlace(const fs::path &temp, const fs::path &target)
         throw FileError(target, "cannot rename into place: " + ErrnoText());
 }
 
+std::vector<fs::path> DirectoryItems(const fs::path &dir)
+{
+    std::error_code ec;
+    std::vector<fs::path> items;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        items.push_back(it->path());
+    if (ec)
+        throw FileError(dir, "cannot list: " + ec.message());
+    return items;
+}
+
 std::vector<std::string> Arguments(int argc, char **argv)
 {
     if (argc > 0)

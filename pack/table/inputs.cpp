@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/platform.h"
 #include "base/error.h"
 #include "file_table.h"
 
@@ -36,13 +37,13 @@ InputFile Describe(const fs::path &path, CodePage codePage)
 
 // Why an item of a directory cannot stand for a file of the table, or nothing when it is
 // one (a regular file, or a symlink to one). Reads only the items' status: a FIFO is never opened.
-std::optional<std::string> ItemProblem(const fs::directory_entry &item)
+std::optional<std::string> ItemProblem(const fs::path &item)
 {
     std::error_code ec;
-    fs::file_status link = item.symlink_status(ec);
+    fs::file_status link = fs::symlink_status(item, ec);
     if (ec)
         return ec.message();
-    fs::file_status target = item.status(ec);
+    fs::file_status target = fs::status(item, ec);
     bool isLink = fs::is_symlink(link);
     if (isLink && !fs::exists(target))
         return std::string("a dangling symlink: it names nothing to pack");
@@ -97,16 +98,14 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {
-            std::vector<fs::directory_entry> items(fs::directory_iterator(path, ec), fs::directory_iterator());
-            if (ec)
-                throw FileError(arg, ec.message());
-            std::sort(items.begin(), items.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
-                return a.path().filename().u8string() < b.path().filename().u8string();
+            std::vector<fs::path> items = platform::DirectoryItems(path);
+            std::sort(items.begin(), items.end(), [](const fs::path &a, const fs::path &b) {
+                return a.filename().u8string() < b.filename().u8string();
             });
             for (const auto &item : items) {
                 if (auto problem = ItemProblem(item))
-                    throw FileError(item.path(), *problem);
-                inputs.push_back(Describe(item.path(), codePage));
+                    throw FileError(item, *problem);
+                inputs.push_back(Describe(item, codePage));
             }
         } else {
             throw FileError(arg, "not a regular file or directory");

@@ -49,7 +49,8 @@ TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
     EXPECT_EQ(CheckError({setup, {"in/big.cab", "big.cab", 0x100000000}}),
               ShownPath("in/big.cab") + ": the file is 4294967296 bytes; an entry holds at most 4 GiB - 1");
     EXPECT_EQ(CheckError({setup, {"in/Data.cab", "Data.cab", 1}, {"other/data.CAB", "data.CAB", 1}}),
-              ShownPath("other/data.CAB") + ": the name is the same on Windows as that of " + ShownPath("in/Data.cab"));
+              ShownPath("other/data.CAB") + ": the name is the same on Windows as that of " +
+                  ShownPath("in/Data.cab"));
     EXPECT_THAT(CheckError({setup, {"in/a", "a", 0xffffffff}, {"in/b", "b", 0xffffffff}}),
                 HasSubstr("fit a 32-bit launcher"));
     EXPECT_THAT(CheckError({setup, {"in/nul", "nul", 1}}), HasSubstr(ShownPath("in/nul") + ": "));
