@@ -165,13 +165,16 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+// The findings as lines: "error: ...", "warning: ..." and "note: ...", then each remedy once
+// as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
+    static const char *const kLabels[] = {"error: ", "warning: ", "note: "};
     std::vector<std::string> lines, remedies;
     for (const auto &finding : findings) {
-        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
-        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+        lines.push_back(kLabels[static_cast<int>(finding.severity)] + finding.message);
+        if (!finding.remedy.empty() &&
+            std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
             remedies.push_back(finding.remedy);
     }
     for (const auto &remedy : remedies)
@@ -180,19 +183,25 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 }
 
 // Refuses a setup program the launcher could never start, or, when strict, one with any
-// finding; prints the warnings otherwise.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+// warning; prints the warnings and notes otherwise. output: OUT, whose name installer
+// detection reads.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, const fs::path &output,
+                     CodePage codePage, bool strict)
 {
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
     const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      ProgramManifest(resources));
-    for (const auto &finding : findings)
-        if (finding.refusal || strict)
+                                                      {&resources, output.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
+    for (const auto &finding : findings) {
+        bool refusal = finding.severity == Severity::Refusal;
+        if (refusal || (strict && finding.severity == Severity::Warning))
             throw PackError(
-                Quoted(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)"), kWholeText));
+                Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
+    }
     for (const auto &line : FindingLines(findings))
         std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
@@ -215,7 +224,7 @@ int RunPack(const Arguments &parsed)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    CheckSetupInput(inputs, resources, fs::u8path(output), CodePageOption(parsed), parsed.flags.count("--strict") != 0);
     WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
@@ -229,7 +238,7 @@ std::string PrintableName(const char *name, CodePage codePage, size_t limit = kQ
 }
 
 // The findings for the setup program the launcher would start.
-void ListSetupFindings(const TableView &table)
+void ListSetupFindings(const TableView &table, const fs::path &file, CodePage codePage)
 {
     std::vector<std::string> payload;
     for (const auto &entry : table.Entries())
@@ -239,9 +248,11 @@ void ListSetupFindings(const TableView &table)
         std::cout << "error: no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0\n";
         return;
     }
-    const ResourceTree *resources = table.Resources();
+    // The listed file's name stands for OUT.
     std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                                                      resources ? ProgramManifest(*resources) : nullptr);
+                                                      {table.Resources(), file.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
     for (const auto &line : FindingLines(findings))
         std::cout << Quoted(line, kWholeText) << "\n";
     if (findings.empty())
@@ -265,7 +276,7 @@ int RunList(const Arguments &parsed)
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
             std::cout << Quoted(line, kWholeText) << "\n";
-    ListSetupFindings(table);
+    ListSetupFindings(table, fs::u8path(file), codePage);
     return 0;
 }
 

@@ -21,6 +21,12 @@ OutputFile::OutputFile(fs::path path, Copying copying)
 {
     if (fs::is_directory(path_))
         throw FileError(path_, "is a directory");
+    // Named here, as the temporary file's creation would name that file instead.
+    std::error_code ec;
+    fs::path folder = path_.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        throw FileError(path_, fs::exists(folder, ec) ? folder.u8string() + " is not a folder"
+                                                      : "the folder " + folder.u8string() + " does not exist");
     std::random_device random;
     for (int attempt = 0; attempt < 16 && !file_; attempt++) {
         temp_ = path_;

@@ -1,10 +1,10 @@
 #include "table/inputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 #include "base/error.h"
@@ -60,14 +60,6 @@ std::optional<std::string> ItemProblem(const fs::path &item)
     case fs::file_type::character: return std::string("a device: not a regular file, so nothing to pack");
     default: return std::string("not a regular file, so nothing to pack");
     }
-}
-
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 bool IsReservedDeviceName(std::string_view name)
@@ -173,6 +165,11 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
                                                      " bytes; an entry holds at most 4 GiB - 1");
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
+        std::error_code notThere; // names of files that do not exist are only compared
+        if (!added && fs::equivalent(input.path, it->second->path, notThere))
+            throw FileError(input.path.u8string(),
+                            input.path == it->second->path ? "is given twice"
+                                                           : "is given twice, also as " + it->second->path.u8string());
         if (!added)
             throw FileError(input.path,
                             "the name is the same on Windows as that of " + ShownPath(it->second->path));

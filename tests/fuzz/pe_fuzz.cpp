@@ -123,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &entry : table.Entries())
             payload.push_back(entry.name);
         if (const FileEntry *setup = SetupEntry(table.Entries())) {
-            const Resource *manifest = table.Resources() ? ProgramManifest(*table.Resources()) : nullptr;
             try {
-                for (const auto &finding : CheckSetupProgram(table.EntryRange(*setup), setup->name, payload, manifest))
-                    Expect(!finding.message.empty() && !finding.remedy.empty());
+                for (const auto &finding :
+                     CheckSetupProgram(table.EntryRange(*setup), setup->name, payload, {table.Resources(), "out.exe"}))
+                    Expect(!finding.message.empty() && !finding.code.empty());
             } catch (const PackError &) {
             }
         }

@@ -197,14 +197,15 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         const char *what;
         fs::path out;
         std::vector<fs::path> inputs;
-        const char *error;
+        std::string error;
     };
     const Case cases[] = {
         {"a directory", dir_ / "a-directory", {setup_}, "is a directory"},
         {"a directory with a slash", dir_ / "a-directory/", {setup_}, "is a directory"},
         {"a symlink to a directory", dir_ / "link-to-directory", {setup_}, "is a directory"},
-        {"in a missing directory", dir_ / "missing" / "table.bin", {setup_}, "No such file"},
-        {"below a regular file", setup_ / "table.bin", {setup_}, "Not a directory"},
+        {"in a missing directory", dir_ / "missing" / "table.bin", {setup_},
+         "the folder " + (dir_ / "missing").string() + " does not exist"},
+        {"below a regular file", setup_ / "table.bin", {setup_}, setup_.string() + " is not a folder"},
         {"an input", setup_, {setup_}, "is also an input"},
         {"an input in a directory", inputDir / "setup.exe", {inputDir}, "is also an input"},
     };
@@ -241,7 +242,7 @@ TEST_F(PackFaults, SameFileTwiceIsRefused)
         SCOPED_TRACE(inputs[0].string() + " and " + inputs[1].string());
         RunResult result = Table(out_, inputs);
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.err, HasSubstr("the same on Windows"));
+        EXPECT_THAT(result.err, HasSubstr("is given twice"));
         EXPECT_TRUE(Listing(outDir_).empty());
     }
 }

@@ -79,6 +79,7 @@ class CodePageInputs : public testing::Test {
 protected:
     fs::path Write(const std::string &name)
     {
+        fs::create_directories((dir_.Path() / fs::u8path(name)).parent_path());
         packtest::WriteBytes(dir_.Path() / fs::u8path(name), name);
         return dir_.Path() / fs::u8path(name);
     }
@@ -121,10 +122,11 @@ TEST_F(CodePageInputs, RefusesNamesTheLauncherWouldWriteOtherwise)
     EXPECT_THAT(Error({"donn\xc3\xa9" "es.txt"}, std::nullopt), HasSubstr("--codepage"));
     EXPECT_EQ(Error({std::string(29, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), ""); // 31 bytes in 1252
     EXPECT_THAT(Error({std::string(30, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), HasSubstr("32 bytes long"));
-    EXPECT_EQ(Error({"\xc3\x89t\xc3\xa9.txt", "\xc3\xa9T\xc3\x89.TXT"}, 1252),
-              (dir_.Path() / fs::u8path("\xc3\xa9T\xc3\x89.TXT")).u8string() +
+    // In two folders: in one, a file system that ignores case, as Windows' do, holds one file.
+    EXPECT_EQ(Error({"a/\xc3\x89t\xc3\xa9.txt", "b/\xc3\xa9T\xc3\x89.TXT"}, 1252),
+              (dir_.Path() / fs::u8path("b/\xc3\xa9T\xc3\x89.TXT")).u8string() +
                   ": the name is the same on Windows as that of " +
-                  (dir_.Path() / fs::u8path("\xc3\x89t\xc3\xa9.txt")).u8string());
+                  (dir_.Path() / fs::u8path("a/\xc3\x89t\xc3\xa9.txt")).u8string());
 }
 
 } // namespace
