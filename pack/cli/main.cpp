@@ -138,7 +138,8 @@ fs::path DefaultStub()
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + ShownPath(built) + " or " + ShownPath(installed) + "; give --stub STUB");
+    throw PackError("no stub found at " + Quoted(ShownPath(built)) + " or " + Quoted(ShownPath(installed)) +
+                    "; give --stub STUB");
 }
 
 // The branding options, read and checked; their files are added to inputs, which OUT must not be.

@@ -220,7 +220,7 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
 {
     std::vector<Finding> findings;
     const std::string named =
-        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(setup.path.u8string()) + ")";
+        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.path)) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {

@@ -167,12 +167,12 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         auto [it, added] = byName.emplace(key, &input);
         std::error_code notThere; // names of files that do not exist are only compared
         if (!added && fs::equivalent(input.path, it->second->path, notThere))
-            throw FileError(input.path.u8string(),
+            throw FileError(input.path,
                             input.path == it->second->path ? "is given twice"
-                                                           : "is given twice, also as " + it->second->path.u8string());
+                                                           : "is given twice, also as " + Quoted(ShownPath(it->second->path)));
         if (!added)
             throw FileError(input.path,
-                            "the name is the same on Windows as that of " + ShownPath(it->second->path));
+                            "the name is the same on Windows as that of " + Quoted(ShownPath(it->second->path)));
     }
     if (inputs.empty())
         throw PackError("no input files");
