@@ -307,14 +307,14 @@ int RunExtract(const Arguments &parsed)
 }
 
 const Command kCommands[] = {
-    {kTableHelp, {{"-o", "--codepage"}}, RunTable},
+    {kTableHelp, {{"-o", "--codepage"}, {}, {}}, RunTable},
     {kPackHelp,
      {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
       {"--strip-signature", "--strict"},
       {"--version-info"}},
      RunPack},
-    {kListHelp, {{"--codepage"}}, RunList},
-    {kExtractHelp, {{"-C", "--codepage"}}, RunExtract},
+    {kListHelp, {{"--codepage"}, {}, {}}, RunList},
+    {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
 };
 
 void PrintCompletion()
