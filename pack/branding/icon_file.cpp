@@ -129,7 +129,7 @@ std::vector<GroupEntry> ReadGroup(const Resource &group)
 IconFile::IconFile(const std::filesystem::path &path)
 {
     std::vector<unsigned char> data = ReadWholeFile(path);
-    ByteView bytes(data, path.u8string());
+    ByteView bytes(data, ShownPath(path));
     auto error = [&](const std::string &what) { return FileError(path, what); };
     if (!bytes.Has(0, DirectoryHeader::kBytes))
         throw error("truncated: " + std::to_string(bytes.Size()) + " bytes, too short for an icon's header");

@@ -25,8 +25,8 @@ OutputFile::OutputFile(fs::path path, Copying copying)
     std::error_code ec;
     fs::path folder = path_.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw FileError(path_, fs::exists(folder, ec) ? folder.u8string() + " is not a folder"
-                                                      : "the folder " + folder.u8string() + " does not exist");
+        throw FileError(path_, fs::exists(folder, ec) ? Quoted(ShownPath(folder)) + " is not a folder"
+                                                      : "the folder " + Quoted(ShownPath(folder)) + " does not exist");
     std::random_device random;
     for (int attempt = 0; attempt < 16 && !file_; attempt++) {
         temp_ = path_;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/code_pages.h"
+#include "base/error.h"
 #include "base/numbers.h"
 #include "base/printable.h"
 #include "branding/version_info.h"
@@ -32,7 +33,7 @@ public:
             throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
         range->size = std::min<uint64_t>(range->size, most);
         const auto &bytes = reads_.emplace_back(image_.Read(*range));
-        return ByteView(bytes, image_.Path().u8string(), range->offset);
+        return ByteView(bytes, ShownPath(image_.Path()), range->offset);
     }
 
 private:
@@ -219,7 +220,7 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
 {
     std::vector<Finding> findings;
     const std::string named =
-        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(setup.path.u8string()) + ")";
+        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.path)) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {
