@@ -23,10 +23,11 @@ completes() {
 }
 cd "$work" # which holds prefix/ and install.log
 completes pa pack
-completes "" "$(printf '%s\n' table pack list extract --help --version)"
+completes "" "$(printf '%s\n' table pack list extract verify --help --version)"
 completes pack --co --codepage
 completes pack --st "$(printf '%s\n' --strict --strip-signature --stub)"
 completes list --st ""
+completes list --h "$(printf '%s\n' --hash --help)"
 completes pack --codepage 12 "$(printf '%s\n' 1250 1251 1252 1253 1254 1255 1256 1257 1258)"
 completes pack --version-info Comp CompanyName=
 completes extract launcher.exe -C "" prefix
