@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bounds.h"
 #include "base/error.h"
 
 namespace {
@@ -19,7 +20,7 @@ void AddOrNone(std::vector<std::string> &lines, std::vector<std::string> found, 
 
 Resource ManifestResource(const std::filesystem::path &xml)
 {
-    std::vector<unsigned char> bytes = ReadWholeFile(xml);
+    std::vector<unsigned char> bytes = ReadWholeFile(xml, kLongestManifest, "a manifest");
     if (bytes.empty())
         throw FileError(xml, "the manifest is empty");
     static const unsigned char kUtf8Bom[] = {0xef, 0xbb, 0xbf};

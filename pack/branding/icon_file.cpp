@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
@@ -128,7 +129,7 @@ std::vector<GroupEntry> ReadGroup(const Resource &group)
 
 IconFile::IconFile(const std::filesystem::path &path)
 {
-    std::vector<unsigned char> data = ReadWholeFile(path);
+    std::vector<unsigned char> data = ReadWholeFile(path, kLongestIconFile, "an icon file");
     ByteView bytes(data, path.u8string());
     auto error = [&](const std::string &what) { return FileError(path, what); };
     if (!bytes.Has(0, DirectoryHeader::kBytes))

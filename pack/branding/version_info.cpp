@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
@@ -30,6 +31,9 @@ enum : uint32_t {
 const char16_t kStringTableKey[] = u"040904B0"; // US English, UTF-16: as the translation says
 
 size_t AlignUp4(size_t value) { return AlignUp(value, 4); }
+
+// C0 but the tab, DEL and C1: a NUL would cut the value short, the others show raw.
+bool IsControl(char16_t unit) { return (unit < 0x20 && unit != u'\t') || (unit >= 0x7f && unit < 0xa0); }
 
 // VS_FIXEDFILEINFO: the numbers of the resource, as the shell shows them.
 struct FixedFileInfo {
@@ -273,13 +277,13 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     auto error = [&](const std::string &what) { return PackError(where + ": " + what); };
     size_t equals = assignment.find('=');
     if (equals == std::string::npos)
-        throw error("\"" + assignment + "\" is not KEY=VALUE");
+        throw error("\"" + Quoted(assignment) + "\" is not KEY=VALUE");
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
         std::string known;
         for (const char *each : kKeys)
             known += std::string(known.empty() ? "" : ", ") + each;
-        throw error("unknown key \"" + key + "\"; the keys are " + known);
+        throw error("unknown key \"" + Quoted(key) + "\"; the keys are " + known);
     }
     if (strings_.count(key))
         throw error(key + " is given twice");
@@ -288,10 +292,14 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     auto text = Utf16FromUtf8(value);
     if (!text)
         throw error(key + ": the value is not valid UTF-8");
+    auto control = std::find_if(text->begin(), text->end(), IsControl);
+    if (control != text->end())
+        throw error(key + ": the value holds control character " + Hex(*control) + " at character " +
+                    std::to_string(control - text->begin() + 1) + ", which would cut or garble it");
     if (key == "FileVersion" || key == "ProductVersion") {
         auto number = ParseVersion(value);
         if (!number)
-            throw error(key + " \"" + value + "\" is not a version number: 1 to 4 numbers from 0 to 65535, "
+            throw error(key + " \"" + Quoted(value) + "\" is not a version number: 1 to 4 numbers from 0 to 65535, "
                               "separated by dots, such as 1.2.3.4");
         uint32_t *target = key == "FileVersion" ? fileVersion_ : productVersion_;
         target[0] = (*number)[0];
@@ -302,7 +310,7 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
 
 void VersionInfo::AddFile(const std::filesystem::path &file)
 {
-    std::vector<unsigned char> bytes = ReadWholeFile(file);
+    std::vector<unsigned char> bytes = ReadWholeFile(file, kLongestVersionInfoFile, "a version-info file");
     std::string text(bytes.begin(), bytes.end());
     size_t number = 1;
     for (size_t at = 0; at < text.size(); number++) {
@@ -311,7 +319,7 @@ void VersionInfo::AddFile(const std::filesystem::path &file)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != '#')
-            Add(line, file.u8string() + ":" + std::to_string(number));
+            Add(line, Quoted(file.u8string()) + ":" + std::to_string(number));
         at = end + 1;
     }
 }

@@ -16,6 +16,8 @@ namespace platform {
 // the file it is shown as.
 class File {
 public:
+    // A regular file: any other kind (a FIFO, a device, a folder) is refused at once, without
+    // waiting for a writer.
     static File OpenForReading(const std::filesystem::path &path);
     // A new file for writing, or nothing when one of that name is already there; errors
     // name shownAs, the file the user asked for.

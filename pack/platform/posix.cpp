@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 #include "platform/posix_program.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +31,18 @@ const char *ProgramName() { return programName; }
 
 File File::OpenForReading(const fs::path &path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO opens at once, to be refused.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw FileError(path, "cannot open: " + ErrnoText());
-    return File(path, path, fd);
+    File file(path, path, fd);
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        throw FileError(path, "cannot open: " + ErrnoText());
+    if (!S_ISREG(status.st_mode))
+        throw FileError(path, NotRegularFile(fs::status(path)));
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
 }
 
 std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)

@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 #include "platform/windows_text.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +75,10 @@ File File::OpenForReading(const fs::path &path)
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw FileError(path, "cannot open: " + LastErrorText());
-    return File(path, path, reinterpret_cast<intptr_t>(handle));
+    File file(path, path, reinterpret_cast<intptr_t>(handle));
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        throw FileError(path, NotRegularFile(fs::status(path)));
+    return file;
 }
 
 std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)

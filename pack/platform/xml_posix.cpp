@@ -6,6 +6,8 @@
 #include <expat.h>
 #include <memory>
 
+#include "base/printable.h"
+
 namespace platform {
 
 namespace {
@@ -43,15 +45,15 @@ XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, c
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, kSeparator),
                                                                     XML_ParserFree);
     if (!parser)
-        throw PackError(xml.What() + ": out of memory for the XML parser");
+        throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
     Search search{element, attribute, {}};
     XML_SetUserData(parser.get(), &search);
     XML_SetStartElementHandler(parser.get(), StartElement);
     if (xml.Size() > INT_MAX)
-        throw PackError(xml.What() + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
     if (XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()), 1) !=
         XML_STATUS_OK)
-        throw PackError(xml.What() + ": not well-formed XML, line " +
+        throw PackError(Quoted(xml.What()) + ": not well-formed XML, line " +
                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                         XML_ErrorString(XML_GetErrorCode(parser.get())));
     return search.found;

@@ -1,5 +1,6 @@
 #include "preflight/execution_level.h"
 
+#include "base/printable.h"
 #include "platform/xml.h"
 
 namespace {
@@ -26,10 +27,10 @@ ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
     if (!level.elementFound)
         return ExecutionLevel::kUnstated;
     if (!level.value)
-        throw PackError(xml.What() + ": requestedExecutionLevel has no level attribute");
+        throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel has no level attribute");
     for (ExecutionLevel known : kLevels)
         if (*level.value == LevelName(known))
             return known;
-    throw PackError(xml.What() + ": requestedExecutionLevel level=\"" + *level.value +
+    throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel level=\"" + Quoted(*level.value) +
                     "\" is none of asInvoker, highestAvailable, requireAdministrator");
 }

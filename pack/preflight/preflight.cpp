@@ -1,14 +1,15 @@
 #include "preflight/preflight.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
 #include "branding/branding.h"
 #include "preflight/execution_level.h"
 #include "pe/imports.h"
 #include "preflight/known_dlls.h"
+#include "base/bounds.h"
 #include "base/numbers.h"
+#include "base/printable.h"
 #include "pe/pe_image.h"
 
 namespace {
@@ -26,25 +27,16 @@ enum : uint32_t {
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
 
-// Reads an image at RVAs for the import walkers, keeping what it read alive with the views.
-class ImageReader {
-public:
-    explicit ImageReader(const PeImage &image) : image_(image) {}
-
-    ByteView At(uint32_t rva, uint32_t most)
-    {
-        std::optional<FileRange> range = image_.SectionRest(rva);
-        if (!range)
-            throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
-        range->size = std::min<uint64_t>(range->size, most);
-        const auto &bytes = reads_.emplace_back(image_.Read(*range));
-        return ByteView(bytes, image_.Path().u8string(), range->offset);
-    }
-
-private:
-    const PeImage &image_;
-    std::deque<std::vector<unsigned char>> reads_;
-};
+// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
+// as the walker keeps it.
+ByteView ReadAtRva(const PeImage &image, uint32_t rva, uint32_t most)
+{
+    std::optional<FileRange> range = image.SectionRest(rva);
+    if (!range)
+        throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
+    range->size = std::min<uint64_t>(range->size, most);
+    return ByteView::Holding(image.Read(*range), image.Path().u8string(), range->offset);
+}
 
 // The level a manifest requests; an unreadable one is a finding and counts as none.
 ExecutionLevel LevelOf(const Resource *manifest, const std::string &what, std::vector<Finding> &findings)
@@ -52,6 +44,9 @@ ExecutionLevel LevelOf(const Resource *manifest, const std::string &what, std::v
     if (!manifest)
         return ExecutionLevel::kUnstated;
     try {
+        if (manifest->data.Size() > kLongestManifest)
+            throw PackError(what + ": " + std::to_string(manifest->data.Size()) + " bytes, more than a manifest may hold (" +
+                            std::to_string(kLongestManifest) + " bytes)");
         std::vector<unsigned char> xml = manifest->data.Read();
         return RequestedExecutionLevel(ByteView(xml, what));
     } catch (const PackError &error) {
@@ -92,10 +87,9 @@ void CheckKind(const PeImage &image, const std::string &name, std::vector<Findin
 void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &payload,
                   std::vector<Finding> &findings)
 {
-    ImageReader reader(image);
     std::vector<ImportedDll> dlls;
     try {
-        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return reader.At(rva, most); },
+        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return ReadAtRva(image, rva, most); },
                             image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
                             image.ImageBase());
     } catch (const PackError &error) {
@@ -111,7 +105,7 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
             continue;
         reported.push_back(dll.name);
         findings.push_back({false,
-                            name + " imports " + dll.name +
+                            name + " imports " + Quoted(dll.name) +
                                 ", which Windows looks for first in the temporary folder, where other programs "
                                 "can place their own",
                             "ship such DLLs in the payload or link them statically; a program that loads a DLL "

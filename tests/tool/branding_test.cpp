@@ -290,7 +290,7 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"an image inside the directory", {"--icon", "@offset.ico"}, "@offset.ico: image 1 of 1 starts at offset 10"},
         {"an image that is no picture", {"--icon", "@garbage.ico"},
          "@garbage.ico: image 1 of 1 is neither a bitmap nor a PNG image"},
-        {"a missing icon", {"--icon", "@absent.ico"}, "@absent.ico: cannot read"},
+        {"a missing icon", {"--icon", "@absent.ico"}, "@absent.ico: cannot open"},
         {"an empty manifest", {"--manifest", "@empty.manifest"}, "@empty.manifest: the manifest is empty"},
         {"a manifest that is no XML", {"--manifest", "@text.manifest"}, "@text.manifest: not an XML manifest"},
         {"a directory as manifest", {"--manifest", "@"}, "is a directory"},

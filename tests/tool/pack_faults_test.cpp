@@ -163,7 +163,7 @@ TEST_F(PackFaults, InputThatChangesWhilePackedFailsTheWrite)
              fs::remove(p);
              fs::create_directory(p);
          },
-         "cannot read"},
+         "is a directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
