@@ -1,6 +1,7 @@
 #include "branding/icon_file.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "base/bounds.h"
@@ -113,7 +114,7 @@ struct GroupEntry {
 // to see which images they use, and to describe them.
 std::vector<GroupEntry> ReadGroup(const Resource &group)
 {
-    std::vector<unsigned char> data = group.data.Read();
+    std::vector<unsigned char> data = group.data.Read(DirectoryHeader::kBytes + GroupEntry::kBytes * kMaxImageId);
     ByteView bytes(data, "icon group " + group.name.Text());
     std::vector<GroupEntry> entries;
     if (!bytes.Has(0, DirectoryHeader::kBytes))
@@ -123,6 +124,15 @@ std::vector<GroupEntry> ReadGroup(const Resource &group)
          i++, at += GroupEntry::kBytes)
         entries.push_back(GroupEntry::Get(bytes, at));
     return entries;
+}
+
+// Whether an image is a PNG, from its first bytes; known remembers each ID's answer.
+bool IsPngImage(const Resource &image, std::map<uint32_t, bool> &known)
+{
+    auto found = known.find(image.name.number);
+    if (found == known.end())
+        found = known.emplace(image.name.number, IsPng(image.data.Read(sizeof kPngSignature))).first;
+    return found->second;
 }
 
 } // namespace
@@ -144,9 +154,15 @@ IconFile::IconFile(const std::filesystem::path &path)
     if (directoryEnd > bytes.Size())
         throw error("truncated: the directory of " + std::to_string(count) + " images takes " +
                     std::to_string(directoryEnd) + " bytes, the file has " + std::to_string(bytes.Size()));
+    uint64_t total = 0;
     for (size_t i = 0; i < count; i++) {
         FileEntry entry = FileEntry::Get(bytes, DirectoryHeader::kBytes + FileEntry::kBytes * i);
         uint64_t size = entry.size, offset = entry.offset;
+        // Images may share their bytes, which the launcher would carry once for each.
+        total += size;
+        if (total > kLongestIconFile)
+            throw error("its images take more than " + std::to_string(kLongestIconFile) +
+                        " bytes together, more than an icon file may hold");
         std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
         if (size == 0)
             throw error(which + " is empty");
@@ -172,31 +188,46 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (resource.type == kGroup)
             for (const auto &entry : ReadGroup(resource))
                 (resource.name == name ? replaced : stillUsed).insert(entry.id);
-    for (uint32_t id : replaced)
-        if (!stillUsed.count(id))
-            resources.Remove(kIcon, ResourceId::Number(id));
 
     const auto &images = icon.Images();
     std::vector<unsigned char> group(DirectoryHeader::kBytes + GroupEntry::kBytes * images.size());
     DirectoryHeader header;
     header.count = static_cast<uint16_t>(images.size());
     header.Put(group.data());
+    std::vector<Resource> added;
+    std::set<uint32_t> ids;
     uint32_t id = 1;
     for (size_t i = 0; i < images.size(); i++, id++) {
         while (stillUsed.count(id))
             id++;
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
-        // No other group uses this ID, so no other language of it may stay.
-        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        ids.insert(id);
+        added.push_back({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
         GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
                         static_cast<uint16_t>(id));
     }
-    resources.Replace({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    added.push_back({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    // The replaced group in every language, its images that no other group uses, and every
+    // other language of the IDs the new images take.
+    resources.RemoveIf([&](const Resource &resource) {
+        if (resource.type == kGroup)
+            return resource.name == name;
+        uint32_t number = resource.name.number;
+        return resource.type == kIcon && !resource.name.isName &&
+               ((replaced.count(number) && !stillUsed.count(number)) || ids.count(number));
+    });
+    resources.Add(std::move(added));
 }
 
 std::vector<std::string> DescribeIcons(const ResourceTree &resources)
 {
+    // The images by ID, each looked at once however many groups use it.
+    std::map<uint32_t, const Resource *> images;
+    for (const auto &resource : resources.Resources())
+        if (resource.type == kIcon && !resource.name.isName)
+            images.emplace(resource.name.number, &resource);
+    std::map<uint32_t, bool> png;
     std::vector<std::string> lines;
     for (const auto &resource : resources.Resources()) {
         if (!(resource.type == kGroup))
@@ -210,10 +241,11 @@ std::vector<std::string> DescribeIcons(const ResourceTree &resources)
             line += std::string(i ? ", " : " ") + std::to_string(fields.width ? fields.width : 256) + "x" +
                     std::to_string(fields.height ? fields.height : 256) + " " + std::to_string(fields.bitCount) +
                     "-bit";
-            const Resource *image = resources.FindAnyLanguage(kIcon, ResourceId::Number(entries[i].id));
-            if (!image)
-                line += " (image " + std::to_string(entries[i].id) + " missing)";
-            else if (IsPng(image->data.Read()))
+            uint32_t id = entries[i].id;
+            auto image = images.find(id);
+            if (image == images.end())
+                line += " (image " + std::to_string(id) + " missing)";
+            else if (IsPngImage(*image->second, png))
                 line += " PNG";
         }
         lines.push_back(line);

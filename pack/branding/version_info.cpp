@@ -349,7 +349,7 @@ std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
     std::vector<std::string> lines;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
-            std::vector<unsigned char> data = resource.data.Read();
+            std::vector<unsigned char> data = resource.data.Read(kMaxBlockBytes);
             std::vector<std::string> described =
                 Describe(resource.name.Text(), ByteView(data, "version info " + resource.name.Text()));
             lines.insert(lines.end(), described.begin(), described.end());

@@ -1,8 +1,10 @@
 #include "pe/resource_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
+#include "base/bounds.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
@@ -75,6 +77,9 @@ public:
             throw Error("the table at offset " + std::to_string(offset) + " is reached twice");
         TableHeader header = TableHeader::Get(Bytes(offset, TableHeader::kBytes));
         uint32_t count = uint32_t(header.namedEntries) + header.idEntries;
+        if (count > kMostTableEntries)
+            throw Error("the table at offset " + std::to_string(offset) + " has " + std::to_string(count) +
+                        " entries, more than the " + std::to_string(kMostTableEntries) + " a table may have");
         ByteView entries = Bytes(offset + TableHeader::kBytes, TableEntry::kBytes * count);
         for (uint32_t i = 0; i < count; i++) {
             auto [id, target] = TableEntry::Get(entries, TableEntry::kBytes * i);
@@ -93,6 +98,8 @@ public:
             if (!data)
                 throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
                             key.Text() + " is not within one section");
+            if (resources.size() == kMostResources)
+                throw Error("more than " + std::to_string(kMostResources) + " resources, more than an image may have");
             resource.data.pieces = {*data};
             resource.codePage = entry.codePage;
             resources.push_back(resource);
@@ -103,6 +110,10 @@ private:
     ResourceId ReadName(uint32_t offset)
     {
         uint32_t length = Bytes(offset, 2).U16(0);
+        if (length > kLongestResourceName)
+            throw Error("the name at offset " + std::to_string(offset) + " is " + std::to_string(length) +
+                        " characters long, more than the " + std::to_string(kLongestResourceName) +
+                        " a resource name may have");
         ByteView units = Bytes(offset + 2, 2 * length);
         ResourceId id;
         id.isName = true;
@@ -326,8 +337,7 @@ ResourceTree::ResourceTree(const PeImage &image)
     Resource resource;
     std::vector<Resource> found;
     DirectoryReader(image).ReadTable(0, 0, resource, found);
-    for (auto &each : found)
-        Set(std::move(each));
+    Add(std::move(found));
 }
 
 const Resource *ResourceTree::Find(const ResourceId &type, const ResourceId &name,
@@ -363,11 +373,29 @@ void ResourceTree::Set(Resource resource)
         resources_.insert(at, std::move(resource));
 }
 
+void ResourceTree::Add(std::vector<Resource> added)
+{
+    // Sorted once, whatever the order; stable, so that of the resources of one key the last stays.
+    std::vector<Resource> all = std::move(resources_);
+    all.insert(all.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    std::stable_sort(all.begin(), all.end(), KeyLess);
+    resources_.clear();
+    for (auto &resource : all) {
+        if (!resources_.empty() && !KeyLess(resources_.back(), resource))
+            resources_.back() = std::move(resource);
+        else
+            resources_.push_back(std::move(resource));
+    }
+}
+
 void ResourceTree::Remove(const ResourceId &type, const ResourceId &name)
 {
-    resources_.erase(std::remove_if(resources_.begin(), resources_.end(),
-                                    [&](const Resource &r) { return r.type == type && r.name == name; }),
-                     resources_.end());
+    RemoveIf([&](const Resource &r) { return r.type == type && r.name == name; });
+}
+
+void ResourceTree::RemoveIf(const std::function<bool(const Resource &)> &which)
+{
+    resources_.erase(std::remove_if(resources_.begin(), resources_.end(), which), resources_.end());
 }
 
 void ResourceTree::Replace(Resource resource)

@@ -60,6 +60,9 @@ size_t PageSize();
 // The first size bytes of file, mapped read-only; Unmap gives them back.
 const unsigned char *MapForReading(const File &file, size_t size);
 void Unmap(const unsigned char *address, size_t size);
+// Calls read(context), which reads mapped bytes; returns false when the file shrank under the
+// mapping meanwhile, instead of the crash that would be. read owns nothing to destroy.
+bool ReadMapped(void (*read)(void *context), void *context);
 
 // Moves the finished file temp onto target, replacing any file there in one step, so that
 // target is never missing nor half-written.

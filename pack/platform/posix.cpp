@@ -3,12 +3,15 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/error.h"
@@ -121,6 +124,38 @@ const unsigned char *MapForReading(const File &file, size_t size)
 void Unmap(const unsigned char *address, size_t size)
 {
     munmap(const_cast<unsigned char *>(address), size);
+}
+
+namespace {
+
+thread_local sigjmp_buf *mappedRead = nullptr;
+
+// A read of a page past the file's end raises SIGBUS.
+void OnBusError(int)
+{
+    if (mappedRead)
+        siglongjmp(*mappedRead, 1);
+    std::abort(); // not a read of ours
+}
+
+} // namespace
+
+bool ReadMapped(void (*read)(void *context), void *context)
+{
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = OnBusError;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &previous);
+    sigjmp_buf jump;
+    volatile bool done = false;
+    if (sigsetjmp(jump, 1) == 0) {
+        mappedRead = &jump;
+        read(context);
+        done = true;
+    }
+    mappedRead = nullptr;
+    sigaction(SIGBUS, &previous, nullptr);
+    return done;
 }
 
 void MoveIntoPlace(const fs::path &temp, const fs::path &target)

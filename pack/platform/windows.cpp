@@ -174,6 +174,13 @@ const unsigned char *MapForReading(const File &file, size_t size)
 
 void Unmap(const unsigned char *address, size_t) { UnmapViewOfFile(address); }
 
+// Windows refuses to shorten a file while a view of it is mapped.
+bool ReadMapped(void (*read)(void *context), void *context)
+{
+    read(context);
+    return true;
+}
+
 void MoveIntoPlace(const fs::path &temp, const fs::path &target)
 {
     // One step that replaces an existing target, written through before it returns.

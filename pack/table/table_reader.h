@@ -2,6 +2,7 @@
 #ifndef PACK_TABLE_TABLE_READER_H
 #define PACK_TABLE_TABLE_READER_H
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -22,7 +23,12 @@ public:
     // The resources of a launcher, read once with its table; null for a raw table.
     const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
 
+    // An entry's name, copied out of the mapping.
+    using Name = std::array<char, kEntryNameSize>;
+
 private:
+    void CheckWalk(TableError error, const TableCheck &check, uint32_t size) const;
+
     struct Mapping {
         const unsigned char *address = nullptr;
         size_t size = 0;
@@ -34,7 +40,8 @@ private:
 
     std::filesystem::path file_;
     Mapping map_; // first, so that it outlives the entries that point into it
-    std::vector<FileEntry> entries_;
+    std::vector<FileEntry> entries_; // names in names_
+    std::vector<Name> names_;
     std::optional<ResourceTree> resources_;
 };
 
