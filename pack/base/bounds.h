@@ -26,7 +26,7 @@ constexpr size_t kLongestDllName = 512;
 // A resource directory: the entries of one table, and the resources in all, far more than any
 // program carries; a resource's type or name of at most this many UTF-16 units.
 constexpr size_t kMostTableEntries = 65536;
-constexpr size_t kMostResources = 65536;
+constexpr size_t kMostResources = 131072;
 constexpr size_t kLongestResourceName = 256;
 
 #endif

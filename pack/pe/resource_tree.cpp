@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "base/bounds.h"
@@ -122,20 +123,39 @@ private:
         return id;
     }
 
-    // size bytes at offset in the directory.
+    // size bytes at offset in the directory. The small records come from the few pieces of it
+    // read last, as a walk goes back and forth between its tables and its data entries.
     ByteView Bytes(uint64_t offset, uint64_t size)
     {
         if (offset + size > span_.size)
             throw Error("a table or name at offset " + std::to_string(offset) +
                         " runs past the end of the directory");
+        uint64_t index = offset / kPiece;
+        if (size == 0 || (offset + size - 1) / kPiece != index)
+            return Read(offset, size);
+        auto piece = pieces_.find(index);
+        if (piece == pieces_.end()) {
+            if (pieces_.size() == kPieces)
+                pieces_.erase(pieces_.begin());
+            piece = pieces_.emplace(index, Read(index * kPiece, std::min(kPiece, span_.size - index * kPiece))).first;
+        }
+        return piece->second.Sub(static_cast<size_t>(offset - index * kPiece), static_cast<size_t>(size));
+    }
+
+    ByteView Read(uint64_t offset, uint64_t size) const
+    {
         return ByteView::Holding(image_.Read(FileRange{span_.path, span_.offset + offset, size, false}),
                                  image_.Name() + ": resource directory", offset);
     }
+
+    static constexpr uint64_t kPiece = 16 << 10;
+    static constexpr size_t kPieces = 16;
 
     PackError Error(const std::string &what) const { return image_.Error("resource directory: " + what); }
 
     const PeImage &image_;
     FileRange span_;
+    std::map<uint64_t, ByteView> pieces_;
     std::set<uint32_t> seen_;
 };
 
@@ -375,17 +395,22 @@ void ResourceTree::Set(Resource resource)
 
 void ResourceTree::Add(std::vector<Resource> added)
 {
-    // Sorted once, whatever the order; stable, so that of the resources of one key the last stays.
-    std::vector<Resource> all = std::move(resources_);
-    all.insert(all.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    std::stable_sort(all.begin(), all.end(), KeyLess);
-    resources_.clear();
-    for (auto &resource : all) {
-        if (!resources_.empty() && !KeyLess(resources_.back(), resource))
-            resources_.back() = std::move(resource);
-        else
-            resources_.push_back(std::move(resource));
+    // In place, as the lists may be long: the added after those there, sorted once if need be,
+    // stably, so that of the resources of one key the last stays.
+    added.insert(added.begin(), std::make_move_iterator(resources_.begin()),
+                 std::make_move_iterator(resources_.end()));
+    resources_ = std::move(added);
+    if (!std::is_sorted(resources_.begin(), resources_.end(), KeyLess))
+        std::stable_sort(resources_.begin(), resources_.end(), KeyLess);
+    size_t kept = 0;
+    for (size_t i = 0; i < resources_.size(); i++) {
+        if (i + 1 < resources_.size() && !KeyLess(resources_[i], resources_[i + 1]))
+            continue;
+        if (kept != i)
+            resources_[kept] = std::move(resources_[i]);
+        kept++;
     }
+    resources_.erase(resources_.begin() + static_cast<std::ptrdiff_t>(kept), resources_.end());
 }
 
 void ResourceTree::Remove(const ResourceId &type, const ResourceId &name)

@@ -34,7 +34,7 @@ const char *ProgramName() { return programName; }
 
 File File::OpenForReading(const fs::path &path)
 {
-    // O_NONBLOCK: a FIFO opens at once, to be refused.
+    // O_NONBLOCK: a FIFO opens at once, to be refused; reads of a regular file ignore it.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw FileError(path, "cannot open: " + ErrnoText());
@@ -44,7 +44,6 @@ File File::OpenForReading(const fs::path &path)
         throw FileError(path, "cannot open: " + ErrnoText());
     if (!S_ISREG(status.st_mode))
         throw FileError(path, NotRegularFile(fs::status(path)));
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return file;
 }
 
