@@ -253,7 +253,7 @@ TEST(LauncherIcon, LeavesTheImagesOfOtherGroupsAndTheirNumbers)
 struct Refusal {
     const char *what;
     std::vector<std::string> options; // "@name" is a file of the scratch directory
-    const char *message;              // likewise
+    std::string message;              // likewise
 };
 
 TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
@@ -278,6 +278,13 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     Write("bad-line.txt", "CompanyName=Example\n\nVersion=1\n");
     Write("company.txt", "CompanyName=Example\n");
     Write("latin1.txt", "CompanyName=Caf\xe9\n");
+    Write("nul.txt", std::string("CompanyName=Exa\0mple\n", 21));
+    Write("escape.txt", "Company\x1b[2JName=x\n");
+    Write("unclosed.manifest", "<assembly><trustInfo></assembly>");
+    const std::string level = "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level=\"";
+    const std::string levelEnd = "\"/></requestedPrivileges></security></trustInfo></assembly>";
+    Write("c1.manifest", level + "\xc2\x9b" "31masInvoker" + levelEnd);
+    Write("long.manifest", level + std::string(500000, 'a') + levelEnd);
 
     const Refusal refusals[] = {
         {"an icon cut short", {"--icon", "@cut.ico"}, "@cut.ico: truncated: image 1 of 1 ("},
@@ -311,6 +318,21 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"a sign", {"--version-info", "ProductVersion=+1"}, "is not a version number"},
         {"a letter", {"--version-info", "ProductVersion=1.2b"}, "is not a version number"},
         {"OUT is the icon", {"--icon", "@good.ico", "-o", "@good.ico"}, "@good.ico: is also an input"},
+        {"a NUL in a value", {"--version-info-file", "@nul.txt"},
+         "@nul.txt:1: CompanyName: the value holds control character 0x0 at character 4"},
+        {"an escape in a value", {"--version-info", "CompanyName=a\x1b[31mb"},
+         "--version-info CompanyName=a\\x1b[31mb: CompanyName: the value holds control character 0x1b"},
+        {"a line break in a value", {"--version-info", "ProductName=a\nb"}, "the value holds control character 0xa"},
+        {"a C1 control in a value", {"--version-info", "ProductName=a\xc2\x9b" "b"},
+         "the value holds control character 0x9b"},
+        {"an escape in a key of a file", {"--version-info-file", "@escape.txt"},
+         "@escape.txt:1: unknown key \"Company\\x1b[2JName\""},
+        {"an escape in a file name", {"--icon", "@a\x1b[31mb.ico"}, "@a\\x1b[31mb.ico: cannot open"},
+        {"a malformed manifest", {"--manifest", "@unclosed.manifest"}, "@unclosed.manifest: not well-formed XML"},
+        {"a C1 control in a manifest attribute", {"--manifest", "@c1.manifest"},
+         "level=\"\\u009b31masInvoker\" is none of"},
+        {"a long manifest attribute", {"--manifest", "@long.manifest"},
+         "level=\"" + std::string(120, 'a') + u8"…\" is none of"},
     };
     fs::create_directory(dir_ / "out");
     auto expand = [&](std::string text) {
