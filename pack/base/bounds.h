@@ -23,10 +23,11 @@ constexpr uint64_t kLongestHeaders = 4 << 20;
 // each in an ANSI code page.
 constexpr size_t kLongestDllName = 512;
 
-// A resource directory: the entries of one table, and the resources in all, far more than any
-// program carries; a resource's type or name of at most this many UTF-16 units.
+// A resource directory: the entries of one table; the resources in all, room for the 65,535
+// images an icon may have and more than any program carries; a resource's type or name of at
+// most this many UTF-16 units.
 constexpr size_t kMostTableEntries = 65536;
-constexpr size_t kMostResources = 131072;
+constexpr size_t kMostResources = 98304;
 constexpr size_t kLongestResourceName = 256;
 
 #endif

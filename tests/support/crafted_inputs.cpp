@@ -183,7 +183,7 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
          "has 100000 entries, more than the 65536 a table may have"},
         {"40 tables of 60,000 entries sharing one data entry",
          list(Write(dir / "many.exe", ResourceImage(std::vector<long>(40, 60000)))), 1,
-         "more than 131072 resources"},
+         "more than 98304 resources"},
         {"a directory that is its own table", list(Write(dir / "loop.exe", ResourceImage({-1}))), 1,
          "is reached twice"},
         {"SizeOfHeaders of 2 GiB", list(headers), 1, "SizeOfHeaders 2147483648 runs past the first section's data"},
