@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint8_t *input = data + offset;
         uint64_t next = kTableHeaderSize;
         for (const auto &entry : table.Entries()) {
-            auto at = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(entry.name) - start);
-            Expect(at == next && entry.data == reinterpret_cast<const unsigned char *>(entry.name) + kEntryHeaderSize);
+            // The names are copies; the data stays in the mapping, after its entry's header.
+            auto at = static_cast<uint64_t>(entry.data - kEntryHeaderSize - start);
+            Expect(at == next);
             Expect(at + kEntryHeaderSize + entry.size <= length);
             Expect(entry.nameLength > 0 && entry.nameLength <= kMaxNameLength &&
                    std::strlen(entry.name) == entry.nameLength);
