@@ -1,7 +1,7 @@
-# Installing: the tool, its stub where the tool looks for it by default (DefaultStub in
-# pack/main.cpp: ../share/setup-launcher beside bin/), its man page, its licence and
-# changelog, and a CMake package for publishers' own builds. Every path is relative to
-# the prefix, so an installed tree still works after it is moved.
+# Installing: the tool, its stub where the tool looks for it by default (LAUNCHER_STUB_DIR,
+# set with the tool's target), its man page, its licence and changelog, and a CMake package
+# for publishers' own builds. Every path is relative to the prefix, so an installed tree
+# still works after it is moved.
 include(CMakePackageConfigHelpers)
 
 # The Windows build ships a ZIP of its own.
@@ -14,7 +14,6 @@ set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-lau
     CACHE STRING "The maintainer named in the Debian package")
 
 set(package_name setup-launcher)
-set(stub_dir share/setup-launcher)
 set(doc_dir share/doc/${package_name})
 set(package_dir lib/cmake/SetupLauncher)
 
@@ -28,34 +27,31 @@ add_custom_command(OUTPUT ${man_page} ${man_page}.gz
 add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
 
 install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/launcher-stub.exe DESTINATION ${stub_dir})
+install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
 install(FILES ${man_page}.gz DESTINATION share/man/man1)
 install(FILES LICENSE DESTINATION ${doc_dir})
 
 # Debian's copyright and changelog.gz, made from LICENSE and CHANGELOG.md: the Debian
-# package needs them, and they are where a reader on Linux looks. A Windows build has
-# LICENSE alone.
-if(NOT WIN32)
-  set(debian_docs ${CMAKE_BINARY_DIR}/debian-docs)
-  set(debian_sources ${PROJECT_SOURCE_DIR}/cmake/debian)
-  # Rewritten only when they change, so that a new version or maintainer writes them again.
-  set(docs_inputs "${PROJECT_VERSION}\n${SETUP_LAUNCHER_MAINTAINER}\n")
-  file(CONFIGURE OUTPUT ${debian_docs}/inputs CONTENT "@docs_inputs@" @ONLY)
-  add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
-      -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DTEMPLATE=${debian_sources}/copyright.in
-      -DPACKAGE=${package_name} -DVERSION=${PROJECT_VERSION}
-      "-DMAINTAINER=${SETUP_LAUNCHER_MAINTAINER}" -DOUT_DIR=${debian_docs}
-      -P ${debian_sources}/write-docs.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian_docs}/inputs
-      ${debian_sources}/write-docs.cmake ${debian_sources}/copyright.in ${debian_sources}/changelog.awk
-    COMMENT "Writing the copyright and changelog of the Debian package" VERBATIM)
-  add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
-  install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
-endif()
+# package needs them, and they are where a reader on Linux looks.
+set(debian_docs ${CMAKE_BINARY_DIR}/debian-docs)
+set(debian_sources ${PROJECT_SOURCE_DIR}/cmake/debian)
+# Rewritten only when they change, so that a new version or maintainer writes them again.
+set(docs_inputs "${PROJECT_VERSION}\n${SETUP_LAUNCHER_MAINTAINER}\n")
+file(CONFIGURE OUTPUT ${debian_docs}/inputs CONTENT "@docs_inputs@" @ONLY)
+add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+    -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DTEMPLATE=${debian_sources}/copyright.in
+    -DPACKAGE=${package_name} -DVERSION=${PROJECT_VERSION}
+    "-DMAINTAINER=${SETUP_LAUNCHER_MAINTAINER}" -DOUT_DIR=${debian_docs}
+    -P ${debian_sources}/write-docs.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian_docs}/inputs
+    ${debian_sources}/write-docs.cmake ${debian_sources}/copyright.in ${debian_sources}/changelog.awk
+  COMMENT "Writing the copyright and changelog of the Debian package" VERBATIM)
+add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
+install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
 
 install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
-set(STUB_PATH ${stub_dir}/launcher-stub.exe)
+set(STUB_PATH ${LAUNCHER_STUB_DIR}/${LAUNCHER_STUB_NAME})
 configure_package_config_file(cmake/SetupLauncherConfig.cmake.in
   ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
   INSTALL_DESTINATION ${package_dir} PATH_VARS STUB_PATH)

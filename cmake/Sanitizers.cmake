@@ -1,5 +1,5 @@
 # Sanitizer and fuzzing builds of the host code. The Windows programs are built by custom
-# commands with flags of their own (WindowsBuild.cmake), so nothing here reaches them.
+# commands with flags of their own (LauncherBuild.cmake), so nothing here reaches them.
 option(LAUNCHER_SANITIZE "Build the host code with AddressSanitizer and UBSan" OFF)
 option(LAUNCHER_FUZZ "Build the fuzz targets of tests/fuzz (clang only); implies LAUNCHER_SANITIZE" OFF)
 

@@ -1,8 +1,8 @@
 # The Windows build's ZIP (cpack -G ZIP): the tool in bin/, its stub where it looks for it
-# (../share/setup-launcher, as on Linux), the licence and a short README. Unzipped anywhere,
+# (../LAUNCHER_STUB_DIR, as on Linux), the licence and a short README. Unzipped anywhere,
 # the tree works as it is.
 install(TARGETS launcher-pack RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/launcher-stub.exe DESTINATION share/setup-launcher)
+install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
 

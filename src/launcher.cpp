@@ -1,5 +1,5 @@
 // The launcher: writes the files of its embedded table into the temporary directory, starts
-// "setup.exe" from there and waits for it to end. Exit status 1 once the setup program has
+// SETUP_PROGRAM_NAME from there and waits for it to end. Exit status 1 once the setup program has
 // run, 0 when anything before that failed. No window, no message, no clean-up.
 #include <windows.h>
 #include <stdio.h>
@@ -8,7 +8,7 @@
 
 enum { kPollMilliseconds = 200 };
 
-static const char kChildName[] = "setup.exe";
+static const char kChildName[] = SETUP_PROGRAM_NAME;
 
 // Appends name to dir in a MAX_PATH buffer; fails rather than overflow it.
 static int ComposePath(char *path, const char *dir, const char *name)

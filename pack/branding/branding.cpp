@@ -4,6 +4,7 @@
 
 #include "base/bounds.h"
 #include "base/error.h"
+#include "launcher_resources.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ Resource ManifestResource(const std::filesystem::path &xml)
     if (first == bytes.end() || *first != '<' || *last != '>')
         throw FileError(xml, "not an XML manifest: it must start with '<' and end with '>'");
     return {ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
-            ResourceId::Number(kLanguageEnUs), 0, {{std::move(bytes)}}};
+            ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(bytes)}}};
 }
 
 void ApplyBranding(ResourceTree &resources, const Branding &branding)
@@ -41,7 +42,7 @@ void ApplyBranding(ResourceTree &resources, const Branding &branding)
         SetLauncherIcon(resources, *branding.icon);
     if (!branding.version.Empty())
         resources.Replace({ResourceId::Number(kVersionType), ResourceId::Number(kVersionName),
-                            ResourceId::Number(kLanguageEnUs), 0, {{branding.version.Bytes()}}});
+                            ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{branding.version.Bytes()}}});
     if (branding.manifest)
         resources.Replace(*branding.manifest);
 }

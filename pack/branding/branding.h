@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "branding/icon_file.h"
-#include "pe/resource_tree.h"
 #include "branding/version_info.h"
-
-enum : uint32_t {
-    kManifestType = 24, // RT_MANIFEST
-    kManifestName = 1,  // the manifest of a program, as the loader looks for it
-};
+#include "pe/manifest_resource.h"
+#include "pe/resource_tree.h"
 
 struct Branding {
     std::optional<IconFile> icon;

@@ -79,13 +79,13 @@ void PutEntryFields(unsigned char *p, const IconImage &image)
 }
 
 // An entry of an icon file: the shared fields, then where the image lies in the file.
-struct FileEntry {
+struct IconFileEntry {
     static constexpr size_t kBytes = 16;
     IconImage fields; // without data
     uint32_t size = 0;
     uint32_t offset = 0;
 
-    static FileEntry Get(const ByteView &bytes, size_t at)
+    static IconFileEntry Get(const ByteView &bytes, size_t at)
     {
         ByteView entry = bytes.Sub(at, kBytes);
         return {GetEntryFields(entry), entry.U32(8), entry.U32(kEntryFieldsBytes)};
@@ -150,13 +150,13 @@ IconFile::IconFile(const std::filesystem::path &path)
     size_t count = header.count;
     if (count == 0)
         throw error("the icon holds no images");
-    uint64_t directoryEnd = DirectoryHeader::kBytes + FileEntry::kBytes * count;
+    uint64_t directoryEnd = DirectoryHeader::kBytes + IconFileEntry::kBytes * count;
     if (directoryEnd > bytes.Size())
         throw error("truncated: the directory of " + std::to_string(count) + " images takes " +
                     std::to_string(directoryEnd) + " bytes, the file has " + std::to_string(bytes.Size()));
     uint64_t total = 0;
     for (size_t i = 0; i < count; i++) {
-        FileEntry entry = FileEntry::Get(bytes, DirectoryHeader::kBytes + FileEntry::kBytes * i);
+        IconFileEntry entry = IconFileEntry::Get(bytes, DirectoryHeader::kBytes + IconFileEntry::kBytes * i);
         uint64_t size = entry.size, offset = entry.offset;
         // Images may share their bytes, which the launcher would carry once for each.
         total += size;
@@ -203,11 +203,11 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
         ids.insert(id);
-        added.push_back({kIcon, ResourceId::Number(id), ResourceId::Number(kLanguageEnUs), 0, {{images[i].data}}});
+        added.push_back({kIcon, ResourceId::Number(id), ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{images[i].data}}});
         GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
                         static_cast<uint16_t>(id));
     }
-    added.push_back({kGroup, name, ResourceId::Number(kLanguageEnUs), 0, {{std::move(group)}}});
+    added.push_back({kGroup, name, ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(group)}}});
     // The replaced group in every language, its images that no other group uses, and every
     // other language of the IDs the new images take.
     resources.RemoveIf([&](const Resource &resource) {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "launcher_resources.h"
 #include "pe/resource_tree.h"
 
 enum : uint32_t {
-    kIconType = 3,      // RT_ICON: one image
-    kIconGroupType = 14, // RT_GROUP_ICON: the directory of an icon's images
-    kLauncherIconGroup = 133, // the stub's icon, which the shell shows for the launcher
+    kIconType = 3,                            // RT_ICON: one image
+    kIconGroupType = 14,                      // RT_GROUP_ICON: the directory of an icon's images
+    kLauncherIconGroup = LAUNCHER_ICON_GROUP, // the stub's icon, which the shell shows for the launcher
 };
 
 // One image of an icon, with the fields of its directory entry.

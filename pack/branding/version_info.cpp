@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/bounds.h"
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
+#include "launcher_resources.h"
 
 namespace {
 
@@ -246,17 +248,23 @@ std::string VersionText(const uint32_t version[2])
            std::to_string(version[1] >> 16) + "." + std::to_string(version[1] & 0xffff);
 }
 
-std::vector<std::string> Describe(const std::string &name, const ByteView &bytes)
+// The root structure of a version resource and its fixed numbers; none when malformed.
+std::optional<std::pair<ReadBlock, FixedFileInfo>> ReadRoot(const ByteView &bytes)
 {
     auto root = ReadBlockAt(bytes);
     if (!root || root->key != u"VS_VERSION_INFO" || !root->bytes.Has(root->valueStart, FixedFileInfo::kBytes))
-        return {"version info " + name + ": malformed"};
+        return std::nullopt;
     FixedFileInfo fixed = FixedFileInfo::Get(root->bytes, root->valueStart);
     if (fixed.signature != kFixedSignature)
-        return {"version info " + name + ": malformed"};
-    std::vector<std::string> lines{"version info " + name + ": file " + VersionText(fixed.fileVersion) +
-                                   ", product " + VersionText(fixed.productVersion)};
-    for (const auto &info : Children(*root, Aligned(root->bytes, root->valueStart + FixedFileInfo::kBytes))) {
+        return std::nullopt;
+    return std::make_pair(*root, fixed);
+}
+
+// The strings of every string table under the root, in UTF-8.
+std::vector<VersionString> Strings(const ReadBlock &root)
+{
+    std::vector<VersionString> strings;
+    for (const auto &info : Children(root, Aligned(root.bytes, root.valueStart + FixedFileInfo::kBytes))) {
         if (info.key != u"StringFileInfo")
             continue;
         for (const auto &table : Children(info, info.valueStart))
@@ -264,9 +272,21 @@ std::vector<std::string> Describe(const std::string &name, const ByteView &bytes
                 std::u16string value;
                 for (size_t p = string.valueStart; string.bytes.Has(p, 2) && string.bytes.U16(p); p += 2)
                     value.push_back(static_cast<char16_t>(string.bytes.U16(p)));
-                lines.push_back("  " + Utf8FromUtf16(string.key) + ": " + Utf8FromUtf16(value));
+                strings.push_back({Utf8FromUtf16(string.key), Utf8FromUtf16(value)});
             }
     }
+    return strings;
+}
+
+std::vector<std::string> Describe(const std::string &name, const ByteView &bytes)
+{
+    auto root = ReadRoot(bytes);
+    if (!root)
+        return {"version info " + name + ": malformed"};
+    std::vector<std::string> lines{"version info " + name + ": file " + VersionText(root->second.fileVersion) +
+                                   ", product " + VersionText(root->second.productVersion)};
+    for (const auto &string : Strings(root->first))
+        lines.push_back("  " + string.key + ": " + string.value);
     return lines;
 }
 
@@ -337,7 +357,7 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                                 static_cast<uint16_t>(value.size() + 1)));
     }
     std::vector<unsigned char> translation(4);
-    PutUint32(translation.data(), kCodePageUtf16 << 16 | kLanguageEnUs);
+    PutUint32(translation.data(), kCodePageUtf16 << 16 | LAUNCHER_LANGUAGE);
     return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
                  {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,
@@ -355,4 +375,18 @@ std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
             lines.insert(lines.end(), described.begin(), described.end());
         }
     return lines;
+}
+
+std::vector<VersionString> VersionStrings(const ResourceTree &resources)
+{
+    std::vector<VersionString> strings;
+    for (const auto &resource : resources.Resources())
+        if (resource.type == ResourceId::Number(kVersionType)) {
+            std::vector<unsigned char> data = resource.data.Read();
+            if (auto root = ReadRoot(ByteView(data, "version info " + resource.name.Text()))) {
+                std::vector<VersionString> more = Strings(root->first);
+                strings.insert(strings.end(), more.begin(), more.end());
+            }
+        }
+    return strings;
 }

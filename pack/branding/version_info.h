@@ -38,4 +38,12 @@ private:
 // each string ("  CompanyName: Example Ltd"), in UTF-8.
 std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources);
 
+struct VersionString {
+    std::string key; // "CompanyName", ...
+    std::string value;
+};
+
+// The strings of every version resource, in UTF-8; none of a malformed one.
+std::vector<VersionString> VersionStrings(const ResourceTree &resources);
+
 #endif

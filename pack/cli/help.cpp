@@ -3,14 +3,38 @@
 #include <sstream>
 #include <string>
 
+#include "base/code_pages.h"
+
+namespace {
+
+// The code pages --codepage takes, each with its name, in lines of the help's width.
+std::string CodePageLines()
+{
+    const size_t kWidth = 90;
+    std::string lines, line = " ";
+    for (const CodePageInfo &codePage : KnownCodePages()) {
+        std::string item = " " + std::to_string(codePage.number) + " " + codePage.name;
+        if (&codePage != &KnownCodePages().back())
+            item += ",";
+        if (line.size() + item.size() > kWidth) {
+            lines += line + "\n";
+            line = " ";
+        }
+        line += item;
+    }
+    return lines + line + "\n";
+}
+
+} // namespace
+
 const CommandHelp kTableHelp = {
     "table", "launcher-pack table [--codepage CP] -o OUT INPUT...",
     "Writes the raw file table of the INPUT files to OUT, in the order given; a directory\n"
     "stands for its regular files, sorted by name (a folder or anything else but a file in it\n"
     "is refused: the launcher writes one flat folder). One input must be named setup.exe.\n"
     "The launcher writes names in the ANSI code page of the customer's machine: --codepage CP\n"
-    "packs them for that code page (1252 Western, 1250, 1251, 1253 to 1258, 874, 932\n"
-    "Japanese, 936, 949, 950); without it, names must be ASCII.\n",
+    "packs them for that code page; without it, names must be ASCII. CP is one of:\n" +
+        CodePageLines(),
     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
 
 const CommandHelp kPackHelp = {
@@ -21,8 +45,10 @@ const CommandHelp kPackHelp = {
     "launcher-pack. A signed stub is refused unless --strip-signature is given; sign OUT.exe\n"
     "afterwards.\n"
     "setup.exe is checked as Windows will start it from the temporary folder: one that could\n"
-    "never start is refused; one that imports DLLs other programs could place there, is 64-bit\n"
-    "or cannot start for some users is warned about (--strict refuses it too).\n"
+    "never start is refused; one that imports DLLs other programs could place there (and that\n"
+    "its own manifest does not send to the system folder), is for another machine or cannot\n"
+    "start for some users is warned about (--strict refuses it too). OUT's name counts for\n"
+    "Windows' installer detection when the launcher has no manifest.\n"
     "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
     "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
     "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"

@@ -4,11 +4,12 @@
 #define PACK_CLI_HELP_H
 
 #include <ostream>
+#include <string>
 
 struct CommandHelp {
     const char *name;
     const char *usage;
-    const char *help;
+    std::string help;
     const char *examples;
 };
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/code_pages.h"
 #include "branding/branding.h"
-#include "platform/codepage.h"
 #include "base/error.h"
 #include "base/printable.h"
 #include "cli/help.h"
@@ -92,9 +92,8 @@ CodePage CodePageOption(const Arguments &parsed)
     bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(text));
-    if (!isNumber || !IsKnownCodePage(codePage))
-        throw UsageError("--codepage " + Quoted(text) + ": not a Windows ANSI code page (874, 932, 936, 949, 950, "
-                                                "1250 to 1258)");
+    if (!isNumber || !FindCodePage(codePage))
+        throw UsageError("--codepage " + Quoted(text) + ": not a Windows ANSI code page (" + CodePageList() + ")");
     return codePage;
 }
 
@@ -132,8 +131,8 @@ int RunTable(const std::vector<std::string> &args)
 fs::path DefaultStub()
 {
     fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / "launcher-stub.exe";
-    fs::path installed = (dir / "../share/setup-launcher/launcher-stub.exe").lexically_normal();
+    fs::path built = dir / LAUNCHER_STUB_NAME;
+    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
@@ -168,13 +167,16 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     return branding;
 }
 
-// The findings as lines: "error: ..." and "warning: ...", then each remedy once as "note: ...".
+// The findings as lines: "error: ...", "warning: ..." and "note: ...", then each remedy once
+// as "note: ...".
 std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
+    static const char *const kLabels[] = {"error: ", "warning: ", "note: "};
     std::vector<std::string> lines, remedies;
     for (const auto &finding : findings) {
-        lines.push_back((finding.refusal ? "error: " : "warning: ") + finding.message);
-        if (std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
+        lines.push_back(kLabels[static_cast<int>(finding.severity)] + finding.message);
+        if (!finding.remedy.empty() &&
+            std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
             remedies.push_back(finding.remedy);
     }
     for (const auto &remedy : remedies)
@@ -183,21 +185,25 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 }
 
 // Refuses a setup program the launcher could never start, or, when strict, one with any
-// finding; prints the warnings otherwise.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, bool strict)
+// warning; prints the warnings and notes otherwise. output: OUT, whose name installer
+// detection reads.
+void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &resources, const fs::path &output,
+                     CodePage codePage, bool strict)
 {
     std::vector<std::string> payload;
     for (const auto &input : inputs)
         payload.push_back(input.name);
-    // CheckInputs made sure there is one.
-    auto setup =
-        std::find_if(inputs.begin(), inputs.end(), [](const InputFile &input) { return IsSetupName(input.name); });
+    const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      ProgramManifest(resources));
-    for (const auto &finding : findings)
-        if (finding.refusal || strict)
+                                                      {&resources, output.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
+    for (const auto &finding : findings) {
+        bool refusal = finding.severity == Severity::Refusal;
+        if (refusal || (strict && finding.severity == Severity::Warning))
             throw PackError(
-                Quoted(finding.message + "; " + finding.remedy + (finding.refusal ? "" : " (--strict)"), kWholeText));
+                Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
+    }
     for (const auto &line : FindingLines(findings))
         std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
@@ -224,7 +230,7 @@ int RunPack(const std::vector<std::string> &args)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, resources, parsed.flags.count("--strict") != 0);
+    CheckSetupInput(inputs, resources, fs::u8path(output), CodePageOption(parsed), parsed.flags.count("--strict") != 0);
     WriteImage(image, resources, fs::u8path(output));
     return 0;
 }
@@ -237,23 +243,22 @@ std::string PrintableName(const char *name, CodePage codePage, size_t limit = kQ
     return text ? Quoted(*text, limit) : QuotedBytes(name, limit);
 }
 
-// The findings for the setup program the launcher would start: the last entry of its name.
-void ListSetupFindings(const TableView &table)
+// The findings for the setup program the launcher would start.
+void ListSetupFindings(const TableView &table, const fs::path &file, CodePage codePage)
 {
     std::vector<std::string> payload;
-    const FileEntry *setup = nullptr;
-    for (const auto &entry : table.Entries()) {
+    for (const auto &entry : table.Entries())
         payload.push_back(entry.name);
-        if (IsSetupName(entry.name))
-            setup = &entry;
-    }
+    const FileEntry *setup = SetupEntry(table.Entries());
     if (!setup) {
-        std::cout << "error: no setup.exe entry: the launcher would start nothing and end with status 0\n";
+        std::cout << "error: no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0\n";
         return;
     }
-    const ResourceTree *resources = table.Resources();
+    // The listed file's name stands for OUT.
     std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                                                      resources ? ProgramManifest(*resources) : nullptr);
+                                                      {table.Resources(), file.filename().u8string()});
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
     for (const auto &line : FindingLines(findings))
         std::cout << Quoted(line, kWholeText) << "\n";
     if (findings.empty())
@@ -278,7 +283,7 @@ int RunList(const std::vector<std::string> &args)
     if (const ResourceTree *resources = table.Resources())
         for (const auto &line : DescribeBranding(*resources))
             std::cout << Quoted(line, kWholeText) << "\n";
-    ListSetupFindings(table);
+    ListSetupFindings(table, fs::u8path(file), codePage);
     return 0;
 }
 

@@ -39,11 +39,25 @@ enum PeField : uint32_t {
 enum : uint32_t {
     kMagicPe32 = 0x10b,
     kMagicPe32Plus = 0x20b,
+    // Machines.
     kMachineI386 = 0x14c,
+    kMachineAmd64 = 0x8664,
+    kMachineArm64 = 0xaa64,
+    // Characteristics of the image.
+    kFileExecutableImage = 0x0002,
+    kFileDll = 0x2000,
+    // Subsystems.
+    kSubsystemWindowsGui = 2,
+    kSubsystemWindowsConsole = 3,
+    // Indices of the data directories.
+    kImportDirectory = 1,
     kResourceDirectory = 2,
     kSecurityDirectory = 4, // the Authenticode certificate table; a file offset, not an RVA
+    kDelayImportDirectory = 13,
+    // Characteristics of a section.
     kSectionInitializedData = 0x00000040,
     kSectionMemoryRead = 0x40000000,
+    kDirectoryHighBit = 0x80000000, // in a resource directory entry: a name, not a number; a table, not data
 };
 
 struct SectionHeader {
@@ -90,6 +104,52 @@ struct DataDirectory {
     {
         PutUint32(p, address);
         PutUint32(p + 4, size);
+    }
+};
+
+// The records of a resource directory: tables of entries, each entry leading to a table or,
+// at the last level, to a data entry.
+struct DirectoryTableHeader {
+    static constexpr uint32_t kBytes = 16; // characteristics, date, version, then the counts
+    uint16_t namedEntries = 0;
+    uint16_t idEntries = 0;
+
+    static DirectoryTableHeader Get(const ByteView &bytes) { return {bytes.U16(12), bytes.U16(14)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint16(p + 12, namedEntries);
+        PutUint16(p + 14, idEntries);
+    }
+};
+
+struct DirectoryTableEntry {
+    static constexpr uint32_t kBytes = 8;
+    uint32_t id = 0;     // with kDirectoryHighBit, the offset of a name
+    uint32_t target = 0; // with kDirectoryHighBit, the offset of a table; without, of a data entry
+
+    static DirectoryTableEntry Get(const ByteView &bytes, size_t at)
+    {
+        return {bytes.U32(at), bytes.U32(at + 4)};
+    }
+    void Put(unsigned char *p) const
+    {
+        PutUint32(p, id);
+        PutUint32(p + 4, target);
+    }
+};
+
+struct ResourceDataEntry {
+    static constexpr uint32_t kBytes = 16;
+    uint32_t rva = 0;
+    uint32_t size = 0;
+    uint32_t codePage = 0;
+
+    static ResourceDataEntry Get(const ByteView &bytes) { return {bytes.U32(0), bytes.U32(4), bytes.U32(8)}; }
+    void Put(unsigned char *p) const
+    {
+        PutUint32(p, rva);
+        PutUint32(p + 4, size);
+        PutUint32(p + 8, codePage);
     }
 };
 

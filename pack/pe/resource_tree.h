@@ -28,9 +28,6 @@ bool operator==(const ResourceId &a, const ResourceId &b);
 // Directory order: names before numbers; names ascending ignoring ASCII case, numbers ascending.
 bool operator<(const ResourceId &a, const ResourceId &b);
 
-// The language of the resources launcher-pack writes: English (United States).
-constexpr uint32_t kLanguageEnUs = 1033;
-
 struct Resource {
     ResourceId type;
     ResourceId name;

@@ -1,5 +1,5 @@
-// Files, mapping and the command line on every POSIX host; platform_linux.cpp and
-// portable.cpp add what differs between them.
+// Files, mapping and the command line on every POSIX host; linux.cpp and portable.cpp add
+// what differs between them.
 #include "platform/platform.h"
 
 #include <fcntl.h>

@@ -17,27 +17,7 @@ namespace fs = std::filesystem;
 
 namespace platform {
 
-std::string Utf8(const wchar_t *text, int length)
-{
-    if (length == 0)
-        return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
 namespace {
-
-std::wstring Utf16(const char *text, size_t length)
-{
-    if (length == 0)
-        return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
-    std::wstring utf16(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), utf16.data(), size);
-    return utf16;
-}
 
 // The message of the last error, in UTF-8, without its line break.
 std::string LastErrorText()
@@ -47,7 +27,7 @@ std::string LastErrorText()
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    std::string message = length ? Utf8(text, static_cast<int>(length)) : "error " + std::to_string(code);
+    std::string message = length ? Utf8(std::wstring_view(text, length)) : "error " + std::to_string(code);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
         message.pop_back();
@@ -212,7 +192,7 @@ std::vector<std::string> Arguments(int, char **)
         throw PackError("cannot read the command line: " + LastErrorText());
     std::vector<std::string> args;
     for (int i = 1; i < count; i++)
-        args.push_back(Utf8(wide[i], lstrlenW(wide[i])));
+        args.push_back(Utf8(wide[i]));
     LocalFree(wide);
     return args;
 }
@@ -244,7 +224,7 @@ protected:
 
     int sync() override
     {
-        std::wstring text = Utf16(pending_.data(), pending_.size());
+        std::wstring text = Utf16(pending_);
         pending_.clear();
         DWORD written = 0;
         return text.empty() || WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written,

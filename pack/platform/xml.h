@@ -1,25 +1,29 @@
 // Reading XML with the host's own parser: expat on POSIX hosts, XmlLite on Windows. Both read
-// the whole document and refuse it when it is not well-formed, so that a manifest gives the
-// same result on every host.
+// the whole document and refuse it when it is not well-formed, and both give the elements in
+// the same form, so that a manifest gives the same result on every host.
 #ifndef PACK_PLATFORM_XML_H
 #define PACK_PLATFORM_XML_H
 
-#include <optional>
+#include <cstddef>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/byte_view.h"
 
 namespace platform {
 
-struct XmlAttribute {
-    bool elementFound = false;        // an element of that local name is in the document
-    std::optional<std::string> value; // the attribute of the first such element, in UTF-8
+struct XmlElement {
+    static constexpr size_t kNoParent = static_cast<size_t>(-1);
+    std::string space;                             // the namespace URI; empty for none
+    std::string name;                              // the local name, without prefix
+    std::map<std::string, std::string> attributes; // the unprefixed ones, in UTF-8
+    size_t parent = kNoParent;                     // the index of the enclosing element
 };
 
-// The unprefixed attribute named attribute of the first element whose local name is element,
-// in whatever namespace or prefix; throws PackError naming xml.What() for XML that is not
-// well-formed.
-XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, const std::string &attribute);
+// The elements of the document in document order; throws PackError naming xml.What() for XML
+// that is not well-formed.
+std::vector<XmlElement> ReadXmlElements(const ByteView &xml);
 
 } // namespace platform
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <expat.h>
 #include <memory>
+#include <utility>
 
 #include "base/printable.h"
 
@@ -14,41 +15,40 @@ namespace {
 
 const char kSeparator = '|'; // between an element's namespace and its local name
 
-struct Search {
-    const std::string &element;
-    const std::string &attribute;
-    XmlAttribute found;
+struct Reading {
+    std::vector<XmlElement> elements;
+    std::vector<size_t> open; // the elements not yet ended, innermost last
 };
-
-const char *LocalName(const char *name)
-{
-    const char *separator = std::strrchr(name, kSeparator);
-    return separator ? separator + 1 : name;
-}
 
 void XMLCALL StartElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
-    auto *search = static_cast<Search *>(data);
-    if (search->found.elementFound || search->element != LocalName(name))
-        return;
-    search->found.elementFound = true;
-    // A prefixed attribute comes as namespace|name, so it never equals the plain name.
+    auto *reading = static_cast<Reading *>(data);
+    XmlElement element;
+    const char *separator = std::strrchr(name, kSeparator);
+    element.space = separator ? std::string(name, separator) : std::string();
+    element.name = separator ? separator + 1 : name;
+    // A prefixed attribute comes as namespace|name: only the unprefixed ones are kept.
     for (const XML_Char **attribute = attributes; *attribute; attribute += 2)
-        if (search->attribute == attribute[0])
-            search->found.value = attribute[1];
+        if (!std::strchr(attribute[0], kSeparator))
+            element.attributes.emplace(attribute[0], attribute[1]);
+    element.parent = reading->open.empty() ? XmlElement::kNoParent : reading->open.back();
+    reading->open.push_back(reading->elements.size());
+    reading->elements.push_back(std::move(element));
 }
+
+void XMLCALL EndElement(void *data, const XML_Char *) { static_cast<Reading *>(data)->open.pop_back(); }
 
 } // namespace
 
-XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, const std::string &attribute)
+std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
 {
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, kSeparator),
                                                                     XML_ParserFree);
     if (!parser)
         throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
-    Search search{element, attribute, {}};
-    XML_SetUserData(parser.get(), &search);
-    XML_SetStartElementHandler(parser.get(), StartElement);
+    Reading reading;
+    XML_SetUserData(parser.get(), &reading);
+    XML_SetElementHandler(parser.get(), StartElement, EndElement);
     if (xml.Size() > INT_MAX)
         throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
     if (XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()), 1) !=
@@ -56,7 +56,7 @@ XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, c
         throw PackError(Quoted(xml.What()) + ": not well-formed XML, line " +
                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                         XML_ErrorString(XML_GetErrorCode(parser.get())));
-    return search.found;
+    return reading.elements;
 }
 
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -39,7 +40,7 @@ CreateXmlReaderCall LoadCreateXmlReader()
     return reinterpret_cast<CreateXmlReaderCall>(reinterpret_cast<void (*)()>(call));
 }
 
-std::string Text(const WCHAR *text) { return Utf8(text, lstrlenW(text)); }
+std::string Text(const WCHAR *text) { return Utf8(text); }
 
 std::string Hex(HRESULT result)
 {
@@ -74,12 +75,12 @@ std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::st
     return Quoted(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
 }
 
-// The attributes of the element the reader stands on: the value of the unprefixed one named
-// attribute. Wine's XmlLite lets a repeated attribute through, which expat refuses: refused
-// here too. The reader is left on the element.
-std::optional<std::string> AttributeValue(const ByteView &xml, IXmlReader &reader, const std::string &attribute)
+// The attributes of the element the reader stands on: the unprefixed ones, by name. Wine's
+// XmlLite lets a repeated attribute through, which expat refuses: refused here too. The
+// reader is left on the element.
+std::map<std::string, std::string> Attributes(const ByteView &xml, IXmlReader &reader)
 {
-    std::optional<std::string> value;
+    std::map<std::string, std::string> attributes;
     std::vector<std::pair<std::string, std::string>> seen; // namespace and local name
     for (HRESULT at = reader.MoveToFirstAttribute(); at == S_OK; at = reader.MoveToNextAttribute()) {
         const WCHAR *name = nullptr, *space = nullptr, *text = nullptr;
@@ -89,41 +90,54 @@ std::optional<std::string> AttributeValue(const ByteView &xml, IXmlReader &reade
         std::pair<std::string, std::string> identity(Text(space), Text(name));
         if (std::find(seen.begin(), seen.end(), identity) != seen.end())
             throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
-        // Unprefixed attributes are in no namespace, as they are for expat.
-        if (identity.first.empty() && identity.second == attribute)
-            value = Text(text);
+        // Unprefixed attributes are in no namespace, as they are for expat; namespace
+        // declarations are in the xmlns one, and expat does not report them.
+        if (identity.first.empty())
+            attributes.emplace(identity.second, Text(text));
         seen.push_back(std::move(identity));
     }
     reader.MoveToElement();
-    return value;
+    return attributes;
+}
+
+// The element the reader stands on, within the element at index parent.
+XmlElement Element(const ByteView &xml, IXmlReader &reader, size_t parent)
+{
+    XmlElement element;
+    element.attributes = Attributes(xml, reader);
+    const WCHAR *name = nullptr, *space = nullptr;
+    if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK)
+        throw PackError(NotWellFormed(xml, reader, "an element XmlLite cannot read"));
+    element.name = Text(name);
+    element.space = Text(space);
+    element.parent = parent;
+    return element;
 }
 
 } // namespace
 
-XmlAttribute FindXmlAttribute(const ByteView &xml, const std::string &element, const std::string &attribute)
+std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
 {
     Owned<IXmlReader> reader = ReaderOver(xml);
-    XmlAttribute found;
-    bool anyElement = false;
+    std::vector<XmlElement> elements;
+    std::vector<size_t> open; // the elements not yet ended, innermost last
     XmlNodeType type;
     HRESULT result;
     while ((result = reader->Read(&type)) == S_OK) {
+        if (type == XmlNodeType_EndElement && !open.empty())
+            open.pop_back();
         if (type != XmlNodeType_Element)
             continue;
-        anyElement = true;
-        std::optional<std::string> value = AttributeValue(xml, *reader, attribute);
-        const WCHAR *name = nullptr;
-        if (found.elementFound || reader->GetLocalName(&name, nullptr) != S_OK || Text(name) != element)
-            continue;
-        found.elementFound = true;
-        found.value = std::move(value);
+        elements.push_back(Element(xml, *reader, open.empty() ? XmlElement::kNoParent : open.back()));
+        if (!reader->IsEmptyElement())
+            open.push_back(elements.size() - 1);
     }
     if (result != S_FALSE)
         throw PackError(NotWellFormed(xml, *reader, "XmlLite error " + Hex(result)));
     // XmlLite takes a document without elements; expat does not, and both hosts must agree.
-    if (!anyElement)
+    if (elements.empty())
         throw PackError(NotWellFormed(xml, *reader, "no element found"));
-    return found;
+    return elements;
 }
 
 } // namespace platform

@@ -1,5 +1,9 @@
 #include "preflight/execution_level.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "base/ascii.h"
 #include "base/printable.h"
 #include "platform/xml.h"
 
@@ -7,6 +11,17 @@ namespace {
 
 const ExecutionLevel kLevels[] = {ExecutionLevel::kAsInvoker, ExecutionLevel::kHighestAvailable,
                                   ExecutionLevel::kRequireAdministrator};
+
+const char *const kInstallerWords[] = {"setup", "install", "update", "patch"};
+const char *const kDetectedStrings[] = {"FileDescription", "ProductName", "InternalName", "OriginalFilename",
+                                        "CompanyName"};
+
+bool HasInstallerWord(const std::string &text)
+{
+    std::string lower = AsciiLower(text);
+    return std::any_of(std::begin(kInstallerWords), std::end(kInstallerWords),
+                       [&](const char *word) { return lower.find(word) != std::string::npos; });
+}
 
 } // namespace
 
@@ -23,14 +38,29 @@ std::string LevelName(ExecutionLevel level)
 
 ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
 {
-    platform::XmlAttribute level = platform::FindXmlAttribute(xml, "requestedExecutionLevel", "level");
-    if (!level.elementFound)
+    std::vector<platform::XmlElement> elements = platform::ReadXmlElements(xml);
+    auto element = std::find_if(elements.begin(), elements.end(),
+                                [](const platform::XmlElement &e) { return e.name == "requestedExecutionLevel"; });
+    if (element == elements.end())
         return ExecutionLevel::kUnstated;
-    if (!level.value)
+    auto level = element->attributes.find("level");
+    if (level == element->attributes.end())
         throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel has no level attribute");
     for (ExecutionLevel known : kLevels)
-        if (*level.value == LevelName(known))
+        if (level->second == LevelName(known))
             return known;
-    throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel level=\"" + Quoted(*level.value) +
+    throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
                     "\" is none of asInvoker, highestAvailable, requireAdministrator");
+}
+
+std::optional<std::string> InstallerDetection(const std::string &fileName, const std::vector<VersionString> &strings)
+{
+    if (HasInstallerWord(fileName))
+        return "its name " + Quoted(fileName);
+    for (const VersionString &string : strings)
+        if (std::find(std::begin(kDetectedStrings), std::end(kDetectedStrings), string.key) !=
+                std::end(kDetectedStrings) &&
+            HasInstallerWord(string.value))
+            return "its " + string.key + " \"" + Quoted(string.value) + "\"";
+    return std::nullopt;
 }

@@ -3,9 +3,12 @@
 #ifndef PACK_PREFLIGHT_EXECUTION_LEVEL_H
 #define PACK_PREFLIGHT_EXECUTION_LEVEL_H
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/byte_view.h"
+#include "branding/version_info.h"
 
 enum class ExecutionLevel {
     kUnstated, // no requestedExecutionLevel: the platform decides
@@ -21,5 +24,11 @@ ExecutionLevel RequestedExecutionLevel(const ByteView &xml);
 
 // "asInvoker", ..., as a manifest spells it; "no execution level" for kUnstated.
 std::string LevelName(ExecutionLevel level);
+
+// What sets off Windows' installer detection, which elevates a 32-bit program that states no
+// execution level: "setup", "install", "update" or "patch", in any case, in its file name or
+// in the version strings detection reads. The first place found, as "its name myapp-setup.exe"
+// or "its FileDescription \"MyApp Setup\""; none when detection leaves the program unelevated.
+std::optional<std::string> InstallerDetection(const std::string &fileName, const std::vector<VersionString> &strings);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "base/ascii.h"
+
 namespace {
 
 // The names listed under HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs
@@ -17,8 +19,6 @@ const std::string_view kKnownDlls[] = {
     "setupapi.dll", "shell32.dll", "shlwapi.dll",  "user32.dll", "wldap32.dll",  "ws2_32.dll",
 };
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && SameFileName(text.substr(0, prefix.size()), prefix);
@@ -28,12 +28,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 
 bool SameFileName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
+    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
 bool IsKnownDll(std::string_view name)

@@ -3,6 +3,7 @@
 #ifndef PACK_PREFLIGHT_PREFLIGHT_H
 #define PACK_PREFLIGHT_PREFLIGHT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +11,35 @@
 #include "output/file_range.h"
 #include "pe/resource_tree.h"
 
+enum class Severity {
+    Refusal, // the launcher could start the setup program on no machine
+    Warning, // it fails on some machines, or is unsafe; --strict refuses it
+    Note,    // it works, perhaps not as the publisher expects
+};
+
 struct Finding {
-    bool refusal = false; // the launcher could start the setup program on no machine
-    std::string message;  // one line naming the setup program and the problem
-    std::string remedy;   // what the publisher changes; several findings may share one
+    Severity severity = Severity::Warning;
+    std::string code;    // the kind of finding, stable for scripts: "plantable-dll", "machine", ...
+    std::string subject; // the DLL, level or code page concerned; empty when none
+    std::string message; // one line naming the setup program and the problem
+    std::string remedy;  // what the publisher changes; several findings may share one; empty for none
+};
+
+// The launcher a setup program is packed into, as far as it is known.
+struct LauncherFacts {
+    const ResourceTree *resources = nullptr; // null for a bare table, whose launcher is not known
+    std::string fileName;                    // as Windows' installer detection sees it
 };
 
 // The findings for the setup program in setup, named name in messages, packed with the
-// files payload names, under a launcher whose manifest is launcherManifest (null: none).
+// files payload names, into launcher.
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
-                                       const std::vector<std::string> &payload, const Resource *launcherManifest);
+                                       const std::vector<std::string> &payload, const LauncherFacts &launcher);
+
+// The note for names packed for the code page given, where a name holds a byte beyond ASCII:
+// Windows writes such names right only where its ANSI code page is the same. None when no
+// code page is given or all names are ASCII.
+std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage);
 
 // The application manifest of an image's resources (type 24, ID 1, any language), or null.
 const Resource *ProgramManifest(const ResourceTree &resources);

@@ -1,10 +1,10 @@
 #include "table/inputs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "platform/codepage.h"
 #include "base/error.h"
 #include "file_table.h"
@@ -59,14 +59,6 @@ std::optional<std::string> ItemProblem(const fs::directory_entry &item)
     case fs::file_type::character: return std::string("a device: not a regular file, so nothing to pack");
     default: return std::string("not a regular file, so nothing to pack");
     }
-}
-
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 bool IsReservedDeviceName(std::string_view name)
@@ -153,7 +145,7 @@ std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
     return std::nullopt;
 }
 
-bool IsSetupName(std::string_view name) { return AsciiLower(name) == "setup.exe"; }
+bool IsSetupName(std::string_view name) { return AsciiLower(name) == SETUP_PROGRAM_NAME; }
 
 uint64_t TableSize(const std::vector<InputFile> &inputs)
 {
@@ -166,7 +158,6 @@ uint64_t TableSize(const std::vector<InputFile> &inputs)
 void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
 {
     std::map<std::string, const InputFile *> byName;
-    bool hasSetup = false;
     for (const auto &input : inputs) {
         if (auto problem = NameProblem(input.name, codePage))
             throw FileError(input.path, *problem);
@@ -175,15 +166,19 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
                                                      " bytes; an entry holds at most 4 GiB - 1");
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
+        std::error_code notThere; // names of files that do not exist are only compared
+        if (!added && fs::equivalent(input.path, it->second->path, notThere))
+            throw FileError(input.path.u8string(),
+                            input.path == it->second->path ? "is given twice"
+                                                           : "is given twice, also as " + it->second->path.u8string());
         if (!added)
             throw FileError(input.path.u8string(),
                             "the name is the same on Windows as that of " + it->second->path.u8string());
-        hasSetup = hasSetup || IsSetupName(input.name);
     }
     if (inputs.empty())
         throw PackError("no input files");
-    if (!hasSetup)
-        throw PackError("no input is named setup.exe, the program the launcher starts");
+    if (!SetupEntry(inputs))
+        throw PackError("no input is named " SETUP_PROGRAM_NAME ", the program the launcher starts");
     uint64_t tableSize = TableSize(inputs);
     if (tableSize > kMaxTableSize)
         throw PackError("the table would be " + std::to_string(tableSize) + " bytes; at most " +

@@ -29,8 +29,19 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
 // when they stand for none: without a code page only ASCII stands for itself.
 std::optional<std::string> NameText(std::string_view name, CodePage codePage);
 
-// Whether an entry's name is the program the launcher starts: setup.exe, in any case.
+// Whether an entry's name is the program the launcher starts: SETUP_PROGRAM_NAME, in any case.
 bool IsSetupName(std::string_view name);
+
+// The entry the launcher starts, or null when there is none: the last of that name in any
+// case, as a later file replaces an earlier one of the same name. Entry is anything with a name.
+template <class Entry> const Entry *SetupEntry(const std::vector<Entry> &entries)
+{
+    const Entry *setup = nullptr;
+    for (const Entry &entry : entries)
+        if (IsSetupName(entry.name))
+            setup = &entry;
+    return setup;
+}
 
 // Why name, the bytes of an entry's name, cannot be one, or nothing when it can: its length
 // in bytes, then the Windows file-name rules on the characters it stands for.

@@ -1,7 +1,6 @@
 // The launcher under Wine with broken tables and a temporary directory that fills up.
 #include "wine_harness.h"
 
-#include "file_table.h"
 #include "pack_tool.h"
 
 #include <cerrno>
@@ -15,69 +14,6 @@ using Files = std::vector<std::string>;
 // Three tiny entries and no setup.exe: a launcher with this table writes its three files and
 // ends with status 0, so only an empty directory shows that a table was refused.
 const std::vector<TestEntry> kEntries = {{"a.txt", "1"}, {"b.txt", "2"}, {"c.txt", "3"}};
-
-struct Malformed {
-    std::string what;
-    std::string table;
-};
-
-std::string Hex(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
-
-std::string WithField(std::string table, size_t offset, uint32_t value)
-{
-    SetUint32(table, offset, value);
-    return table;
-}
-
-std::vector<Malformed> Truncations()
-{
-    const std::string valid = MakeTable(kEntries);
-    std::vector<Malformed> cases;
-    for (size_t size = 0; size < valid.size(); size++)
-        cases.push_back({"cut to " + std::to_string(size) + " bytes", valid.substr(0, size)});
-    return cases;
-}
-
-std::vector<Malformed> BadCountsAndSizes()
-{
-    const std::string valid = MakeTable(kEntries);
-    std::vector<Malformed> cases;
-    for (uint32_t count : {0u, 4u, 0x7fffffffu, 0x80000000u, 0xffffffffu})
-        cases.push_back({"count " + Hex(count), WithField(valid, 0, count)});
-    for (size_t i = 0; i < kEntries.size(); i++) {
-        const auto offset = static_cast<uint32_t>(EntryOffset(kEntries, i));
-        const uint32_t sizeField = offset + kEntryNameSize;
-        const uint32_t dataStart = offset + kEntryHeaderSize;
-        const auto toEnd = static_cast<uint32_t>(valid.size()) - dataStart;
-        // Past the end by one; signed and unsigned extremes; and sizes with which
-        // offset + 36 + size wraps round to the table's start, its first entry, or this entry.
-        for (uint32_t size : {toEnd + 1, 0x7fffffffu, 0x80000000u, 0xffffffffu, 0u - dataStart,
-                              0u - dataStart + kTableHeaderSize, 0u - kEntryHeaderSize})
-            cases.push_back({"entry " + std::to_string(i) + " size " + Hex(size), WithField(valid, sizeField, size)});
-    }
-    return cases;
-}
-
-std::vector<Malformed> BadNames()
-{
-    const std::string valid = MakeTable(kEntries);
-    std::vector<Malformed> cases;
-    for (size_t i = 0; i < kEntries.size(); i++) {
-        const size_t offset = EntryOffset(kEntries, i);
-        std::string t = valid;
-        t.replace(offset, kEntryNameSize, std::string(kEntryNameSize, 'n'));
-        cases.push_back({"entry " + std::to_string(i) + " name without NUL", t});
-        t = valid;
-        t[offset] = '\0';
-        cases.push_back({"entry " + std::to_string(i) + " name empty", t});
-    }
-    return cases;
-}
 
 class MalformedTable : public LauncherTest {
 protected:
@@ -104,11 +40,11 @@ protected:
     }
 };
 
-TEST_F(MalformedTable, EveryTruncationIsRefused) { ExpectRefused(Truncations()); }
+TEST_F(MalformedTable, EveryTruncationIsRefused) { ExpectRefused(Truncations(kEntries)); }
 
-TEST_F(MalformedTable, CountsAndSizesPastTheEndAreRefused) { ExpectRefused(BadCountsAndSizes()); }
+TEST_F(MalformedTable, CountsAndSizesPastTheEndAreRefused) { ExpectRefused(BadCountsAndSizes(kEntries)); }
 
-TEST_F(MalformedTable, NamesWithoutNulOrEmptyAreRefused) { ExpectRefused(BadNames()); }
+TEST_F(MalformedTable, NamesWithoutNulOrEmptyAreRefused) { ExpectRefused(BadNames(kEntries)); }
 
 // The temporary directory on a 64 KiB tmpfs, too small for the third entry.
 class FullDisk : public LauncherTest {

@@ -64,4 +64,22 @@ TEST_F(PackedLauncher, ExtractsAPayloadOfOver100MegabytesFromARepackedLauncher)
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 
+// A real installer, made by makensis: silent, for one user, it copies a file of the payload
+// from beside it into its install folder, and the launcher waits for it.
+TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
+{
+    const std::string data = TestBytes(70000, 17);
+    fs::copy_file(BuildFile("preflight/nsis-silent.exe"), work_ / "in" / "setup.exe");
+    WriteBytes(work_ / "in" / "data.txt", data);
+    fs::path exe = work_ / "example.exe"; // a name installer detection leaves alone
+    packtest::RunResult packed = packtest::RunPack(
+        {"pack", "--strict", "-o", exe.string(), (work_ / "in" / "setup.exe").string(), (work_ / "in" / "data.txt").string()});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+
+    EXPECT_EQ(RunWine({exe.string()}), 1);
+
+    EXPECT_SAME_BYTES(ReadBytes(temp_ / "installed" / "data.txt"), data);
+}
+
 } // namespace

@@ -104,15 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<std::string> payload;
         for (const auto &entry : table.Entries())
             payload.push_back(entry.name);
-        for (const auto &entry : table.Entries())
-            if (IsSetupName(entry.name)) {
-                const Resource *manifest = table.Resources() ? ProgramManifest(*table.Resources()) : nullptr;
-                try {
-                    for (const auto &finding : CheckSetupProgram(table.EntryRange(entry), entry.name, payload, manifest))
-                        Expect(!finding.message.empty() && !finding.remedy.empty());
-                } catch (const PackError &) {
-                }
+        if (const FileEntry *setup = SetupEntry(table.Entries())) {
+            try {
+                for (const auto &finding :
+                     CheckSetupProgram(table.EntryRange(*setup), setup->name, payload, {table.Resources(), "out.exe"}))
+                    Expect(!finding.message.empty() && !finding.code.empty());
+            } catch (const PackError &) {
             }
+        }
     } catch (const PackError &) {
         // A refusal, with its message: the expected end for most inputs.
     }

@@ -31,11 +31,43 @@ preflight_fixture(Version.dll COMMAND ${CMAKE_COMMAND} -E copy library.dll Versi
   DEPENDS ${preflight_dir}/library.dll)
 preflight_fixture(efi.exe COMMAND ${MINGW_CC} -Os -s -nostdlib -Wl,--subsystem,10 -e _efi_main
   ${preflight_src}/efi_program.c -o efi.exe DEPENDS ${preflight_src}/efi_program.c)
-foreach(level highestAvailable requireAdministrator)
+foreach(level asInvoker highestAvailable requireAdministrator)
   file(WRITE ${preflight_dir}/${level}.rc "1 24 \"${preflight_src}/${level}.manifest\"\n")
   preflight_fixture(${level}.o COMMAND ${MINGW_WINDRES} --target=pe-i386 -O coff -i ${level}.rc -o ${level}.o
     DEPENDS ${preflight_src}/${level}.manifest)
   preflight_fixture(${level}.exe COMMAND ${MINGW_CXX} ${program_flags} ${program} ${level}.o -o ${level}.exe
     DEPENDS ${program} ${preflight_dir}/${level}.o)
+endforeach()
+
+# manifest_program(NAME IMPORT LIBRARY BODY): NAME.exe, importing IMPORT's DLL from LIBRARY, with
+# a manifest of its own whose assembly element holds BODY.
+function(manifest_program name import library body)
+  file(WRITE ${preflight_dir}/${name}.manifest "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\n  ${body}\n</assembly>\n")
+  file(WRITE ${preflight_dir}/${name}.rc "1 24 \"${name}.manifest\"\n")
+  preflight_fixture(${name}.o COMMAND ${MINGW_WINDRES} --target=pe-i386 -O coff -i ${name}.rc -o ${name}.o
+    DEPENDS ${preflight_dir}/${name}.manifest)
+  preflight_fixture(${name}.exe COMMAND ${MINGW_CXX} ${program_flags} -DIMPORT_${import} ${program} ${name}.o
+    -l${library} -o ${name}.exe DEPENDS ${program} ${preflight_dir}/${name}.o)
+  set(preflight_fixtures ${preflight_fixtures} PARENT_SCOPE)
+endfunction()
+manifest_program(system32 VERSION version [=[<file name="version.dll" loadFrom="%SystemRoot%\system32\"/>]=])
+manifest_program(syswow64 VERSION version [=[<file name="version.dll" loadFrom="%windir%\SysWOW64"/>]=])
+manifest_program(upper-case VERSION version [=[<file name="VERSION.DLL" loadFrom="%SYSTEMROOT%\System32\"/>]=])
+manifest_program(plugins VERSION version [=[<file name="version.dll" loadFrom="plugins\"/>]=])
+manifest_program(no-load-from VERSION version [=[<file name="version.dll"/>]=])
+manifest_program(malformed VERSION version [=[<file name="version.dll" loadFrom="%SystemRoot%\system32\">]=])
+manifest_program(common-controls COMCTL32 comctl32 [=[<dependency><dependentAssembly><assemblyIdentity
+    type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0" processorArchitecture="*"
+    publicKeyToken="6595b64144ccf1df" language="*"/></dependentAssembly></dependency>]=])
+manifest_program(vc90-runtime MSVCR90 msvcr90 [=[<dependency><dependentAssembly><assemblyIdentity
+    type="win32" name="Microsoft.VC90.CRT" version="9.0.21022.8" processorArchitecture="x86"
+    publicKeyToken="1fc8b3b9a1e18e3b"/></dependentAssembly></dependency>]=])
+
+# Real installers, made by Debian's makensis from the scripts here, with its default stub.
+find_program(MAKENSIS makensis REQUIRED)
+foreach(installer nsis-xpstyle nsis-plain nsis-silent)
+  preflight_fixture(${installer}.exe COMMAND ${MAKENSIS} -V2 -NOCD -DOUT=${installer}.exe
+    ${preflight_src}/${installer}.nsi DEPENDS ${preflight_src}/${installer}.nsi)
 endforeach()
 add_custom_target(preflight_fixtures DEPENDS ${preflight_fixtures})

@@ -1,7 +1,8 @@
 #include "icon_files.h"
 
-#include <stdexcept>
+#include <algorithm>
 
+#include "base/little_endian.h"
 #include "pack_tool.h"
 
 namespace packtest {
@@ -70,22 +71,26 @@ std::string Png(unsigned size, unsigned seed)
     return std::string("\x89PNG\r\n\x1a\n") + Chunk("IHDR", header) + Chunk("IDAT", Zlib(rows)) + Chunk("IEND", "");
 }
 
-fs::path MakeIco(const fs::path &dir, const std::string &name, const std::vector<unsigned> &bitmapSizes,
-                 const std::vector<unsigned> &pngSizes)
+fs::path MakePngIco(const fs::path &dir, const std::string &name, const std::vector<unsigned> &sizes)
 {
-    fs::path ico = dir / name;
-    std::vector<std::string> args{"icotool", "-c", "-o", ico.string()};
+    std::string ico(6 + 16 * sizes.size(), '\0');
+    auto *directory = reinterpret_cast<unsigned char *>(ico.data());
+    PutUint16(directory + 2, 1); // an icon
+    PutUint16(directory + 4, static_cast<uint16_t>(sizes.size()));
     unsigned seed = static_cast<unsigned>(name.size());
-    for (const auto *sizes : {&bitmapSizes, &pngSizes})
-        for (unsigned size : *sizes) {
-            fs::path png = dir / (name + "-" + std::to_string(size) + ".png");
-            WriteBytes(png, Png(size, seed++));
-            args.push_back((sizes == &pngSizes ? "--raw=" : "") + png.string());
-        }
-    RunResult made = RunProgram(args);
-    if (made.status != 0)
-        throw std::runtime_error("icotool failed: " + made.err);
-    return ico;
+    for (size_t i = 0; i < sizes.size(); i++) {
+        std::string png = Png(sizes[i], seed++);
+        unsigned char *entry = directory + 6 + 16 * i;
+        entry[0] = entry[1] = static_cast<unsigned char>(sizes[i] % 256); // 0 for 256
+        PutUint16(entry + 4, 1);                                          // planes
+        PutUint16(entry + 6, 32);                                         // bits a pixel
+        PutUint32(entry + 8, static_cast<uint32_t>(png.size()));
+        PutUint32(entry + 12, static_cast<uint32_t>(ico.size()));
+        ico += png;
+        directory = reinterpret_cast<unsigned char *>(ico.data());
+    }
+    WriteBytes(dir / name, ico);
+    return dir / name;
 }
 
 } // namespace packtest

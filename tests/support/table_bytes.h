@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "file_table.h"
+
 struct TestEntry {
     std::string name; // up to 32 bytes; exactly 32 leaves no NUL in the field
     std::string data;
@@ -27,5 +29,22 @@ std::vector<std::string> TableResourceOptions();
 
 // Offset of entry index in a table made by MakeTable(entries).
 size_t EntryOffset(const std::vector<TestEntry> &entries, size_t index);
+
+// A table made from entries and broken, with what the launcher's reader finds wrong and at
+// which entry.
+struct Malformed {
+    std::string what;
+    std::string table;
+    TableError error;
+    int32_t entry;
+};
+
+// The table of entries cut to every shorter size.
+std::vector<Malformed> Truncations(const std::vector<TestEntry> &entries);
+// Counts of no entries, negative or past the end; sizes of each entry's data that run past
+// the end, signed and unsigned extremes, and sizes with which the next offset would wrap round.
+std::vector<Malformed> BadCountsAndSizes(const std::vector<TestEntry> &entries);
+// Each entry's name without its NUL, and empty.
+std::vector<Malformed> BadNames(const std::vector<TestEntry> &entries);
 
 #endif

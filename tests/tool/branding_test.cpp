@@ -6,12 +6,12 @@
 
 #include <sstream>
 
-#include "branding/icon_file.h"
 #include "icon_files.h"
 #include "base/little_endian.h"
 #include "pack_tool.h"
+#include "refusals.h"
+#include "wrestool.h"
 #include "same_bytes.h"
-#include "pe/resource_tree.h"
 #include "table_bytes.h"
 
 using namespace packtest;
@@ -55,18 +55,6 @@ protected:
         RunResult run = RunProgram({"wrestool", "-x", "--raw", "--type=" + type, "--name=" + name, exe.string()});
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
-    }
-
-    // Every resource as wrestool lists it: "3/1/1033".
-    static std::vector<std::string> Keys(const fs::path &exe)
-    {
-        RunResult run = RunProgram({"wrestool", "-l", exe.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<std::string> keys;
-        std::istringstream lines(run.out);
-        for (std::string type, name, language, rest; lines >> type >> name >> language && std::getline(lines, rest);)
-            keys.push_back(type.substr(7) + "/" + name.substr(7) + "/" + language.substr(11));
-        return keys;
     }
 
     // The lines after the file table's in the listing of exe.
@@ -199,63 +187,6 @@ TEST_F(Branding, RepackingReplacesEachResourceAndNoBrandingKeepsIt)
         EXPECT_SAME_BYTES(Resource(kept, type, name), Resource(first, type, name)) << type << "/" << name;
 }
 
-std::string Group(const std::vector<uint16_t> &ids)
-{
-    std::string group(6 + 14 * ids.size(), '\0');
-    auto *bytes = reinterpret_cast<unsigned char *>(group.data());
-    PutUint16(bytes + 2, 1);
-    PutUint16(bytes + 4, static_cast<uint16_t>(ids.size()));
-    for (size_t i = 0; i < ids.size(); i++)
-        PutUint16(bytes + 6 + 14 * i + 12, ids[i]);
-    return group;
-}
-
-Resource Make(uint32_t type, uint32_t name, uint32_t language, const std::string &data)
-{
-    return {ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(language), 0,
-            {{std::vector<unsigned char>(data.begin(), data.end())}}};
-}
-
-TEST(LauncherIcon, LeavesTheImagesOfOtherGroupsAndTheirNumbers)
-{
-    ScratchDir dir;
-    IconFile icon(MakeIco(dir.Path(), "three.ico", {16, 32, 48}));
-    ResourceTree tree;
-    tree.Set(Make(kIconGroupType, kLauncherIconGroup, 1033, Group({1, 2})));
-    tree.Set(Make(kIconGroupType, 200, 1033, Group({2, 3})));
-    for (uint32_t id : {1, 2, 3})
-        tree.Set(Make(kIconType, id, 1033, "old image " + std::to_string(id)));
-    tree.Set(Make(kIconType, 1, 0, "old image 1, neutral"));
-
-    SetLauncherIcon(tree, icon);
-
-    std::vector<std::string> keys;
-    for (const auto &resource : tree.Resources())
-        keys.push_back(resource.type.Text() + "/" + resource.name.Text() + "/" + resource.language.Text());
-    EXPECT_THAT(keys, ElementsAre("3/1/1033", "3/2/1033", "3/3/1033", "3/4/1033", "3/5/1033", "14/133/1033",
-                                  "14/200/1033"));
-    auto data = [&](uint32_t type, uint32_t name) {
-        auto found = tree.Find(ResourceId::Number(type), ResourceId::Number(name), ResourceId::Number(1033));
-        auto bytes = found->data.Read();
-        return std::string(bytes.begin(), bytes.end());
-    };
-    EXPECT_EQ(data(kIconType, 2), "old image 2");
-    EXPECT_EQ(data(kIconType, 3), "old image 3");
-    EXPECT_EQ(data(kIconGroupType, 200), Group({2, 3}));
-    std::string group = data(kIconGroupType, kLauncherIconGroup);
-    auto *bytes = reinterpret_cast<const unsigned char *>(group.data());
-    EXPECT_THAT((std::vector<int>{GetUint16(bytes + 18), GetUint16(bytes + 32), GetUint16(bytes + 46)}),
-                ElementsAre(1, 4, 5));
-    std::vector<unsigned char> first = icon.Images()[0].data;
-    EXPECT_EQ(data(kIconType, 1), std::string(first.begin(), first.end()));
-}
-
-struct Refusal {
-    const char *what;
-    std::vector<std::string> options; // "@name" is a file of the scratch directory
-    std::string message;              // likewise
-};
-
 TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
 {
     std::string ico = ReadBytes(MakeIco(dir_.Path(), "good.ico", {16}));
@@ -286,7 +217,9 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     Write("c1.manifest", level + "\xc2\x9b" "31masInvoker" + levelEnd);
     Write("long.manifest", level + std::string(500000, 'a') + levelEnd);
 
-    const Refusal refusals[] = {
+    fs::create_directory(dir_ / "out");
+    std::vector<std::string> before = Listing(dir_.Path());
+    ExpectRefusals(dir_, {
         {"an icon cut short", {"--icon", "@cut.ico"}, "@cut.ico: truncated: image 1 of 1 ("},
         {"an icon cut in its header", {"--icon", "@header.ico"}, "@header.ico: truncated: 4 bytes"},
         {"a directory past the end", {"--icon", "@three.ico"}, "@three.ico: truncated: the directory of 3 images"},
@@ -333,28 +266,7 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
          "level=\"\\u009b31masInvoker\" is none of"},
         {"a long manifest attribute", {"--manifest", "@long.manifest"},
          "level=\"" + std::string(120, 'a') + u8"…\" is none of"},
-    };
-    fs::create_directory(dir_ / "out");
-    auto expand = [&](std::string text) {
-        for (size_t at; (at = text.find('@')) != std::string::npos;)
-            text.replace(at, 1, dir_.Path().string() + "/");
-        return text;
-    };
-    std::vector<std::string> before = Listing(dir_.Path());
-    for (const auto &refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        std::vector<std::string> args{"pack", "--stub", BuildFile("launcher-stub.exe").string()};
-        if (std::find(refusal.options.begin(), refusal.options.end(), "-o") == refusal.options.end())
-            args.insert(args.end(), {"-o", (dir_ / "out/launcher.exe").string()});
-        for (const auto &option : refusal.options)
-            args.push_back(expand(option));
-        args.push_back(BuildFile("demo").string());
-        RunResult run = RunPack(args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_THAT(run.err, HasSubstr(expand(refusal.message)));
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_THAT(Listing(dir_ / "out"), IsEmpty());
-    }
+    }, {"pack", "--stub", BuildFile("launcher-stub.exe").string()}, {BuildFile("demo").string()});
     EXPECT_EQ(Listing(dir_.Path()), before);
     EXPECT_EQ(ReadBytes(dir_ / "good.ico"), ico);
 }

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "pack_tool.h"
+#include "refusals.h"
+#include "wrestool.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -30,20 +32,6 @@ protected:
         fs::create_directories(out_);
         // A real Windows program: pack refuses a setup.exe that could never start.
         fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
-    }
-
-    // Every resource as wrestool lists it: "'FILE'/132/1033".
-    static std::vector<std::string> Keys(const fs::path &exe)
-    {
-        RunResult run = RunProgram({"wrestool", "-l", exe.string()});
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<std::string> keys;
-        std::istringstream lines(run.out);
-        for (std::string type, name, language; lines >> type >> name >> language;) {
-            keys.push_back(type.substr(7) + "/" + name.substr(7) + "/" + language.substr(11));
-            lines.ignore(1000, '\n');
-        }
-        return keys;
     }
 
     // The entries' names as list shows them.
@@ -118,14 +106,12 @@ TEST_F(Names, RefusesWhatTheLauncherWouldNotWriteAsGivenLeavingNoOutput)
         fs::copy_file(BuildFile("demo/setup.exe"), dist / "setup.exe");
         c.make(dist);
         for (const char *command : {"pack", "table"}) {
+            SCOPED_TRACE(command);
             std::vector<std::string> args{command, "-o", (out_ / "out.exe").string()};
             args.insert(args.end(), c.options.begin(), c.options.end());
             args.push_back(dist.string());
-            RunResult run = RunPack(args);
-            EXPECT_EQ(run.status, c.status) << command;
-            EXPECT_THAT(run.err, testing::StartsWith("launcher-pack: " + (dist / c.path).string() + ": " + c.message))
-                << command;
-            EXPECT_THAT(Listing(out_), IsEmpty()) << command;
+            ExpectRefused(args, c.status,
+                          testing::StartsWith("launcher-pack: " + (dist / c.path).string() + ": " + c.message), out_);
         }
     }
     RunResult unknown = RunPack({"pack", "--codepage", "65001", "-o", (out_ / "out.exe").string(), dist_.string()});

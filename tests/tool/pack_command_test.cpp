@@ -8,6 +8,7 @@
 
 #include "base/little_endian.h"
 #include "pack_tool.h"
+#include "refusals.h"
 #include "same_bytes.h"
 #include "file_table.h"
 #include "pe/pe_image.h"
@@ -173,13 +174,6 @@ std::string Patched(std::string image, uint32_t optionalField, uint32_t value)
     return image;
 }
 
-struct Refusal {
-    const char *what;
-    std::vector<std::string> args; // "@name" is a file of the scratch directory
-    const char *message;           // "@name" likewise
-    int status = 1;
-};
-
 TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
 {
     std::string stub = ReadBytes(Stub());
@@ -198,7 +192,7 @@ TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
     Write("mib/setup.exe", setup);
     fs::resize_file(Write("mib/data.bin", ""), 1 << 20);
 
-    const Refusal refusals[] = {
+    ExpectRefusals(dir_, {
         {"no setup.exe", {"@in/readme.txt"}, "no input is named setup.exe"},
         {"a character Windows refuses", {"@in", "@bad/a|b.txt"}, "@bad/a|b.txt: the name holds a character"},
         {"a device name", {"@in", "@bad/CON.txt"}, "@bad/CON.txt: the name is a Windows device name"},
@@ -216,27 +210,7 @@ TEST_F(PackCommand, RefusesBadInputsAndStubsLeavingNoOutput)
         {"no OUT", {"@in"}, "-o is required", 2},
         {"an unknown option", {"-o", "@out/launcher.exe", "--compress", "@in"}, "unknown option --compress", 2},
         {"OUT given twice", {"-o", "@out/a.exe", "-o", "@out/b.exe", "@in"}, "-o is given twice", 2},
-    };
-    fs::create_directory(dir_ / "out");
-    auto expand = [&](std::string text) {
-        for (size_t at; (at = text.find('@')) != std::string::npos;)
-            text.replace(at, 1, dir_.Path().string() + "/");
-        return text;
-    };
-    for (const auto &refusal : refusals) {
-        SCOPED_TRACE(refusal.what);
-        std::vector<std::string> args{"pack"};
-        bool givesOut = std::find(refusal.args.begin(), refusal.args.end(), "-o") != refusal.args.end();
-        if (refusal.status != 2 && !givesOut) // usage errors give all their arguments
-            args.insert(args.end(), {"-o", (dir_ / "out/launcher.exe").string()});
-        for (const auto &arg : refusal.args)
-            args.push_back(expand(arg));
-        RunResult run = RunPack(args);
-        EXPECT_EQ(run.status, refusal.status);
-        EXPECT_THAT(run.err, HasSubstr(expand(refusal.message)));
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), refusal.status == 2 ? 2 : 1) << run.err;
-        EXPECT_THAT(Listing(dir_ / "out"), IsEmpty());
-    }
+    }, {"pack"});
     EXPECT_EQ(ReadBytes(dir_ / "in/readme.txt"), "read me");
 }
 

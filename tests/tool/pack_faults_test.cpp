@@ -200,7 +200,7 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         const char *what;
         fs::path out;
         std::vector<fs::path> inputs;
-        const char *error;
+        std::string error;
     };
     fs::path fifo = dir_ / "fifo.bin", device = dir_ / "null.bin";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -209,8 +209,9 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         {"a directory", dir_ / "a-directory", {setup_}, "is a directory"},
         {"a directory with a slash", dir_ / "a-directory/", {setup_}, "is a directory"},
         {"a symlink to a directory", dir_ / "link-to-directory", {setup_}, "is a directory"},
-        {"in a missing directory", dir_ / "missing" / "table.bin", {setup_}, "No such file"},
-        {"below a regular file", setup_ / "table.bin", {setup_}, "Not a directory"},
+        {"in a missing directory", dir_ / "missing" / "table.bin", {setup_},
+         "the folder " + (dir_ / "missing").string() + " does not exist"},
+        {"below a regular file", setup_ / "table.bin", {setup_}, setup_.string() + " is not a folder"},
         {"an input", setup_, {setup_}, "is also an input"},
         {"an input in a directory", inputDir / "setup.exe", {inputDir}, "is also an input"},
     };
@@ -333,7 +334,7 @@ TEST_F(PackFaults, SameFileTwiceIsRefused)
         SCOPED_TRACE(inputs[0].string() + " and " + inputs[1].string());
         RunResult result = Table(out_, inputs);
         EXPECT_EQ(result.status, 1);
-        EXPECT_THAT(result.err, HasSubstr("the same on Windows"));
+        EXPECT_THAT(result.err, HasSubstr("is given twice"));
         EXPECT_TRUE(Listing(outDir_).empty());
     }
 }

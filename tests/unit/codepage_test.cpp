@@ -1,9 +1,10 @@
-// Names in the customers' code pages: the conversions, the case folding, and the name rules
-// applied to what the launcher's bytes stand for.
+// Names in the customers' code pages: the conversions, the case folding, and the inputs named
+// in them. (The name rules on what the launcher's bytes stand for are with the inputs.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "base/code_pages.h"
 #include "base/error.h"
 #include "table/inputs.h"
 #include "pack_tool.h"
@@ -39,16 +40,19 @@ TEST(CodePage, EachConvertsBothWaysAsWindowsDoes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codePage);
-        EXPECT_TRUE(IsKnownCodePage(c.codePage));
+        EXPECT_NE(FindCodePage(c.codePage), nullptr);
         EXPECT_EQ(ToCodePage(c.text, c.codePage), c.bytes);
         EXPECT_EQ(FromCodePage(c.bytes, c.codePage), c.text);
     }
 }
 
+// The list in messages: runs of consecutive numbers shortened to their ends.
+TEST(CodePage, ListShortensRuns) { EXPECT_EQ(CodePageList(), "874, 932, 936, 949, 950, 1250 to 1258"); }
+
 TEST(CodePage, RefusesWhatHasNoExactMatch)
 {
     for (unsigned codePage : {0u, 437u, 1200u, 1259u, 20127u, 65001u})
-        EXPECT_FALSE(IsKnownCodePage(codePage)) << codePage;
+        EXPECT_EQ(FindCodePage(codePage), nullptr) << codePage;
     EXPECT_EQ(ToCodePage("\xe8\xa1\xa8", 1252), std::nullopt);     // 表 is not Western
     EXPECT_EQ(ToCodePage("\xc3\xa9", 932), std::nullopt);          // nor é Japanese
     EXPECT_EQ(ToCodePage("caf\xe9", 1252), std::nullopt);          // not UTF-8
@@ -71,41 +75,11 @@ TEST(CodePage, FoldsCaseAsWindowsComparesFileNames)
     EXPECT_EQ(FoldCase("\xe8\xa1\xa8.txt"), "\xe8\xa1\xa8.TXT");
 }
 
-TEST(NameProblem, AppliesTheRulesToTheCharactersOfTheCodePage)
-{
-    struct Case {
-        std::string name; // the table's bytes
-        CodePage codePage;
-        const char *problem; // nullptr: a good name
-    };
-    const std::string longest = std::string(26, 'a') + "\xe9.txt"; // 31 bytes, 32 as UTF-8
-    const Case cases[] = {
-        {"donn\xe9" "es.txt", 1252, nullptr},
-        {"\x95\x5c.txt", 932, nullptr}, // 表.txt: its 0x5C is no backslash
-        {longest, 1252, nullptr},
-        {longest + "x", 1252, "32 bytes long in code page 1252; the table holds at most 31"},
-        {"donn\xe9" "es.txt", std::nullopt, "not ASCII: the launcher writes it in the ANSI code page"},
-        {"\x81.txt", 1252, "no valid text of code page 1252"},
-        {"\x95", 932, "no valid text of code page 932"},
-        {"a\\b", 932, "cannot hold"},
-        {"\xe9.", 1252, "dot or space"},
-        {"COM\xb9", 1252, "device name"}, // COM¹
-        {"lpt\xb3.log", 1252, "device name"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto problem = NameProblem(c.name, c.codePage);
-        if (!c.problem)
-            EXPECT_EQ(problem, std::nullopt);
-        else
-            EXPECT_THAT(problem.value_or(""), HasSubstr(c.problem));
-    }
-}
-
 class CodePageInputs : public testing::Test {
 protected:
     fs::path Write(const std::string &name)
     {
+        fs::create_directories((dir_.Path() / fs::u8path(name)).parent_path());
         packtest::WriteBytes(dir_.Path() / fs::u8path(name), name);
         return dir_.Path() / fs::u8path(name);
     }
@@ -148,10 +122,11 @@ TEST_F(CodePageInputs, RefusesNamesTheLauncherWouldWriteOtherwise)
     EXPECT_THAT(Error({"donn\xc3\xa9" "es.txt"}, std::nullopt), HasSubstr("--codepage"));
     EXPECT_EQ(Error({std::string(29, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), ""); // 31 bytes in 1252
     EXPECT_THAT(Error({std::string(30, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), HasSubstr("32 bytes long"));
-    EXPECT_EQ(Error({"\xc3\x89t\xc3\xa9.txt", "\xc3\xa9T\xc3\x89.TXT"}, 1252),
-              (dir_.Path() / fs::u8path("\xc3\xa9T\xc3\x89.TXT")).u8string() +
+    // In two folders: in one, a file system that ignores case, as Windows' do, holds one file.
+    EXPECT_EQ(Error({"a/\xc3\x89t\xc3\xa9.txt", "b/\xc3\xa9T\xc3\x89.TXT"}, 1252),
+              (dir_.Path() / fs::u8path("b/\xc3\xa9T\xc3\x89.TXT")).u8string() +
                   ": the name is the same on Windows as that of " +
-                  (dir_.Path() / fs::u8path("\xc3\x89t\xc3\xa9.txt")).u8string());
+                  (dir_.Path() / fs::u8path("a/\xc3\x89t\xc3\xa9.txt")).u8string());
 }
 
 } // namespace

@@ -1,9 +1,8 @@
-// The execution level of manifests as real ones are written, and the names that Windows
-// loads from its own folder whatever the case.
+// The execution level of manifests as real ones are written.
 #include <gtest/gtest.h>
 
 #include "preflight/execution_level.h"
-#include "preflight/known_dlls.h"
+#include "preflight/redirected_dlls.h"
 
 namespace {
 
@@ -74,15 +73,52 @@ TEST(ManifestLevel, RefusesWhatWindowsCannotRead)
         EXPECT_THROW(LevelOf(xml), PackError) << xml;
 }
 
-TEST(KnownDlls, IgnoresCaseAndKnowsApiSets)
+// What a manifest sends to the system folder, read alike by expat and XmlLite.
+TEST(RedirectedDlls, ReadsFilesAndSystemAssemblies)
 {
-    for (const char *name : {"KERNEL32.dll", "kernel32.DLL", "ntdll.dll", "msvcrt.dll", "User32.dll"})
-        EXPECT_TRUE(IsKnownDll(name)) << name;
-    for (const char *name : {"version.dll", "winmm.dll", "kernel32", "kernel32.dll.", "dwmapi.dll"})
-        EXPECT_FALSE(IsKnownDll(name)) << name;
-    EXPECT_TRUE(IsApiSet("api-ms-win-core-synch-l1-2-0.dll"));
-    EXPECT_TRUE(IsApiSet("EXT-MS-win-ntuser-window-l1-1-0.dll"));
-    EXPECT_FALSE(IsApiSet("api-ms.dll"));
+    const std::string controls = "<dependency><dependentAssembly><assemblyIdentity type='win32' "
+                                 "name='Microsoft.Windows.Common-Controls' version='6.0.0.0' "
+                                 "publicKeyToken='6595B64144CCF1DF'/></dependentAssembly></dependency>";
+    const struct {
+        std::string body; // in the assembly element
+        std::vector<std::string> dlls;
+    } cases[] = {
+        {"<file name='version.dll' loadFrom='%SystemRoot%\\system32\\'/>"
+         "<file name='winmm.dll' loadFrom='%WINDIR%\\syswow64'/><file name='dwmapi.dll' loadFrom='%TEMP%\\'/>"
+         "<file name='uxtheme.dll'/><file name='msimg32.dll' loadFrom='C:\\Windows\\system32\\'/>",
+         {"version.dll", "winmm.dll"}},
+        {controls, {"comctl32.dll"}},
+        {"<dependency><dependentAssembly><assemblyIdentity name='Microsoft.Windows.GdiPlus' "
+         "publicKeyToken='6595b64144ccf1df'/></dependentAssembly></dependency>",
+         {"gdiplus.dll"}},
+        // Another key, another assembly, or elements outside their places redirect nothing.
+        {"<dependency><dependentAssembly><assemblyIdentity name='Microsoft.Windows.Common-Controls' "
+         "publicKeyToken='0000000000000000'/></dependentAssembly></dependency>"
+         "<dependency><dependentAssembly><assemblyIdentity name='Microsoft.VC90.CRT' "
+         "publicKeyToken='1fc8b3b9a1e18e3b'/></dependentAssembly></dependency>"
+         "<description>" + controls + "</description>"
+             "<x:file xmlns:x='urn:other' name='version.dll' loadFrom='%SystemRoot%\\system32'/>"
+             "<description><file name='winmm.dll' loadFrom='%SystemRoot%\\system32'/></description>",
+         {}},
+    };
+    for (const auto &c : cases) {
+        std::string xml = std::string(kAsm) + c.body + "</assembly>";
+        EXPECT_EQ(RedirectedDlls(ByteView(reinterpret_cast<const unsigned char *>(xml.data()), xml.size(), "test")),
+                  c.dlls)
+            << xml;
+    }
+    std::string other = "<assembly xmlns='urn:other'>" + controls + "</assembly>";
+    EXPECT_TRUE(RedirectedDlls(ByteView(reinterpret_cast<const unsigned char *>(other.data()), other.size(), "t")).empty());
+}
+
+TEST(InstallerDetection, ReadsTheNameAndTheVersionStrings)
+{
+    EXPECT_EQ(InstallerDetection("MyApp-SETUP.exe", {}), "its name MyApp-SETUP.exe");
+    EXPECT_EQ(InstallerDetection("myapp.exe", {{"Comments", "installer"}, {"ProductName", "Patch Tuesday"}}),
+              "its ProductName \"Patch Tuesday\"");
+    for (const char *key : {"FileDescription", "InternalName", "OriginalFilename", "CompanyName"})
+        EXPECT_TRUE(InstallerDetection("myapp.exe", {{key, "Updater"}})) << key;
+    EXPECT_FALSE(InstallerDetection("myapp.exe", {{"Comments", "setup"}, {"LegalCopyright", "install"}}));
 }
 
 } // namespace

@@ -56,63 +56,15 @@ TEST(FileTable, ToleratesBytesAfterTheLastEntry)
     EXPECT_EQ(Check(table).error, kTableOk);
 }
 
-struct Malformed {
-    const char *what;
-    std::string table;
-    TableError error;
-    int32_t entry;
-};
-
-std::vector<Malformed> MalformedTables()
-{
-    std::string good = MakeTable(kEntries);
-    size_t second = EntryOffset(kEntries, 1), third = EntryOffset(kEntries, 2);
-    std::vector<Malformed> cases;
-    cases.push_back({"empty resource", "", kTableNoCount, 0});
-    cases.push_back({"three bytes", good.substr(0, 3), kTableNoCount, 0});
-
-    std::string t = good;
-    SetUint32(t, 0, 0);
-    cases.push_back({"count 0", t, kTableBadCount, 0});
-    SetUint32(t, 0, 0xffffffff);
-    cases.push_back({"count -1", t, kTableBadCount, 0});
-    SetUint32(t, 0, 0x80000000);
-    cases.push_back({"count INT32_MIN", t, kTableBadCount, 0});
-    t = good;
-    SetUint32(t, 0, 4);
-    cases.push_back({"count one too many", t, kTableEntryTruncated, 3});
-    SetUint32(t, 0, 0x7fffffff);
-    cases.push_back({"count INT32_MAX", t, kTableEntryTruncated, 3});
-
-    cases.push_back({"cut inside a header", good.substr(0, third + 20), kTableEntryTruncated, 2});
-    cases.push_back({"cut inside the data", good.substr(0, good.size() - 1), kTableDataTruncated, 2});
-
-    for (uint32_t size : {101u, 0x7fffffffu, 0xffffffffu, 0xffffffdcu}) {
-        t = good;
-        SetUint32(t, third + kEntryNameSize, size);
-        cases.push_back({"size past the end", t, kTableDataTruncated, 2});
-    }
-    t = good;
-    SetUint32(t, second + kEntryNameSize, 0xffffffff);
-    cases.push_back({"size that would wrap the offset", t, kTableDataTruncated, 1});
-
-    t = good;
-    t.replace(second, kEntryNameSize, std::string(kEntryNameSize, 'n'));
-    cases.push_back({"name without NUL", t, kTableNameUnterminated, 1});
-    t = good;
-    t[third] = '\0';
-    cases.push_back({"empty name", t, kTableNameEmpty, 2});
-    return cases;
-}
-
 TEST(FileTable, RefusesMalformedTablesAtTheRightEntry)
 {
-    for (const auto &c : MalformedTables()) {
-        SCOPED_TRACE(c.what);
-        TableCheck check = Check(c.table);
-        EXPECT_EQ(check.error, c.error) << TableErrorText(check.error);
-        EXPECT_EQ(check.entry, c.entry);
-    }
+    for (const auto &cases : {Truncations(kEntries), BadCountsAndSizes(kEntries), BadNames(kEntries)})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            TableCheck check = Check(c.table);
+            EXPECT_EQ(check.error, c.error) << TableErrorText(check.error);
+            EXPECT_EQ(check.entry, c.entry);
+        }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "file_table.h"
+#include "name_cases.h"
 #include "table/inputs.h"
 #include "output/output_file.h"
 #include "pack_tool.h"
@@ -14,34 +15,15 @@ using testing::HasSubstr;
 
 namespace {
 
-TEST(NameProblem, AcceptsPlainWindowsFileNames)
-{
-    for (const char *name : {"setup.exe", "a", "data 1.cab", "CONFIG.SYS", "con1.txt", "com0",
-                             "lpt10", "file.with.dots",
-                             "exactly-thirty-one-bytes-long.x"})
-        EXPECT_EQ(NameProblem(name), std::nullopt) << name;
-}
-
 TEST(NameProblem, RefusesWhatWindowsCannotHoldOrWouldChange)
 {
-    struct Case {
-        std::string name;
-        const char *reason;
-    };
-    const Case cases[] = {
-        {"", "empty"},
-        {"thirty-two-bytes-long-name.cabxy", "32 bytes long; the table holds at most 31"},
-        {"a/b", "cannot hold"},     {"a\\b", "cannot hold"},   {"c:x", "cannot hold"},
-        {"what?", "cannot hold"},   {"star*", "cannot hold"},  {"\"q\"", "cannot hold"},
-        {"<>", "cannot hold"},      {"pipe|", "cannot hold"},  {"tab\t", "cannot hold"},
-        {"ends.", "dot or space"},  {"ends ", "dot or space"}, {"..", "dot or space"},
-        {"CON", "device name"},     {"nul.txt", "device name"}, {"Aux .dat", "device name"},
-        {"com1", "device name"},    {"LPT9.log", "device name"}, {"prn", "device name"},
-    };
-    for (const auto &c : cases) {
-        auto problem = NameProblem(c.name);
-        ASSERT_TRUE(problem.has_value()) << c.name;
-        EXPECT_THAT(*problem, HasSubstr(c.reason)) << c.name;
+    for (const auto &c : NameCases()) {
+        SCOPED_TRACE(c.name);
+        auto problem = NameProblem(c.name, c.codePage);
+        if (!c.problem)
+            EXPECT_EQ(problem, std::nullopt);
+        else
+            EXPECT_THAT(problem.value_or(""), HasSubstr(c.problem));
     }
 }
 
@@ -96,6 +78,23 @@ TEST_F(TableFiles, DirectoriesStandForTheirRegularFilesSortedByName)
     EXPECT_EQ(names, (std::vector<std::string>{"extra.txt", "B.txt", "a.txt", "setup.exe"}));
     EXPECT_EQ(inputs[3].size, 2u);
     EXPECT_THROW(CollectInputs({(dir_ / "missing").string()}), PackError);
+}
+
+// U+FF21 comes before U+1F600 in UTF-8 but after it in UTF-16, which Windows lists by; the
+// folder is named in French and Japanese, as the platform layer must take paths in any script.
+TEST_F(TableFiles, DirectoriesAreInTheOrderOfTheNamesUtf8Bytes)
+{
+    fs::path dir = dir_.Path() / fs::u8path(u8"données") / fs::u8path(u8"インストーラ");
+    fs::create_directories(dir);
+    const std::vector<std::string> names = {u8"B.txt", u8"a.txt", u8"é.txt", u8"Ａ.txt", u8"😀.txt"};
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        packtest::WriteBytes(dir / fs::u8path(*it), *it);
+    std::vector<std::string> collected;
+    for (const auto &input : CollectInputs({dir.u8string()})) {
+        collected.push_back(input.name);
+        EXPECT_EQ(packtest::ReadBytes(input.path), input.name);
+    }
+    EXPECT_EQ(collected, names);
 }
 
 // The writer's output, read back with the launcher's own reader.

@@ -1,15 +1,13 @@
 // What the platform layer gives every host alike: paths in any script, the output moved
-// over an existing file, directory order by the names' UTF-8 bytes. (The tool's own path is
-// tested by every pack that finds the stub beside the tool.)
+// over an existing file, reads at offsets. (The tool's own path is tested by every pack that
+// finds the stub beside the tool; the order of a directory's files with the inputs.)
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "base/error.h"
-#include "table/inputs.h"
 #include "output/output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
@@ -64,20 +62,6 @@ TEST_F(Platform, ErrorsNameThePathInUtf8)
     } catch (const PackError &error) {
         EXPECT_THAT(error.what(), testing::StartsWith(missing.u8string() + ": cannot open: "));
     }
-}
-
-// U+FF21 comes before U+1F600 in UTF-8 but after it in UTF-16, which Windows lists by.
-TEST_F(Platform, DirectoriesAreInTheOrderOfTheNamesUtf8Bytes)
-{
-    const std::vector<std::string> names = {u8"B.txt", u8"a.txt", u8"é.txt", u8"Ａ.txt", u8"😀.txt"};
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        WriteBytes(dir_ / fs::u8path(*it), *it);
-    std::vector<std::string> collected;
-    for (const auto &input : CollectInputs({dir_.u8string()})) {
-        collected.push_back(input.name);
-        EXPECT_EQ(ReadBytes(input.path), input.name);
-    }
-    EXPECT_EQ(collected, names);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
 # and table, the same list, and extract gives back every file, byte for byte; a setup.exe
-# that imports version.dll gives the same warning and the same launcher.
+# that imports version.dll gives the same warning and the same launcher, and setup.exe's own
+# manifest gives the same findings.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -58,4 +59,21 @@ uncr windows.warning
 grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
 diff linux.warning windows.warning || fail "preflight: the warnings differ"
 cmp preflight-windows.exe preflight-linux.exe || fail "preflight: the launchers differ"
+
+# setup.exe's own manifest, read by XmlLite and by expat: a real installer whose manifest
+# redirects comctl32.dll packs under --strict; one that needs elevation, without a launcher
+# manifest, is warned about in the same words.
+for fixture in nsis-xpstyle requireAdministrator; do
+    mkdir -p "$fixture/in" "$fixture/windows" "$fixture/linux"
+    cp "$build/preflight/$fixture.exe" "$fixture/in/setup.exe"
+    windows pack --strict -o "$fixture\\windows\\myapp.exe" "$fixture\\in\\" 2>"$fixture/windows.err" &&
+        echo 0 >"$fixture/windows.status" || echo $? >"$fixture/windows.status"
+    uncr "$fixture/windows.err"
+    "$linux" pack --strict --stub "$stub" -o "$fixture/linux/myapp.exe" "$fixture/in/" 2>"$fixture/linux.err" &&
+        echo 0 >"$fixture/linux.status" || echo $? >"$fixture/linux.status"
+    diff "$fixture/linux.status" "$fixture/windows.status" || fail "$fixture: the exit statuses differ"
+    diff "$fixture/linux.err" "$fixture/windows.err" || fail "$fixture: the findings differ"
+done
+[ ! -s nsis-xpstyle/linux.err ] || fail "nsis-xpstyle: findings under --strict"
+grep -q 'neither its name myapp.exe' requireAdministrator/linux.err || fail "requireAdministrator: no warning"
 echo "the same bytes, listings, warnings and files from both tools"

@@ -1,5 +1,7 @@
-# Builds 32-bit Windows programs with the mingw-w64 i686 cross toolchain, from the host
-# project, so that one build makes both the host tool and the launcher.
+# The launcher's build: 32-bit Windows programs (the launcher, the demo setup program, the
+# tests' programs) with the mingw-w64 i686 cross toolchain, on every host, from the host
+# project, so that one build makes both the host tool and the launcher. (The Windows build
+# is the x86-64 build of the tool, cmake/mingw-w64-x86_64.cmake.)
 
 find_program(MINGW_CXX NAMES i686-w64-mingw32-g++ i686-w64-mingw32-g++-win32 REQUIRED)
 find_program(MINGW_WINDRES NAMES i686-w64-mingw32-windres windres REQUIRED)

@@ -1,0 +1,17 @@
+// ASCII case, as Windows ignores it in file names, assembly names and the like, whatever the
+// host's locale.
+#ifndef PACK_BASE_ASCII_H
+#define PACK_BASE_ASCII_H
+
+#include <string>
+#include <string_view>
+
+inline std::string AsciiLower(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+#endif
