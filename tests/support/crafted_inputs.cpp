@@ -3,20 +3,17 @@
 #include <cstdint>
 #include <fstream>
 
+#include "pe/pe_layout.h"
+
 namespace fs = std::filesystem;
 
 namespace crafted {
 
 namespace {
 
-enum : uint32_t {
-    kSectionRva = 0x1000,
-    kSectionOffset = 0x200,
-    kImportDirectory = 1,
-    kResourceDirectory = 2,
-    kDelayImportDirectory = 13,
-    kHighBit = 0x80000000,
-};
+// The one section of the images made here.
+enum : uint32_t { kSectionRva = 0x1000, kSectionOffset = 0x200 };
+constexpr uint32_t kHighBit = kDirectoryHighBit;
 
 void Put16(std::string &bytes, size_t at, uint32_t value)
 {
@@ -44,26 +41,27 @@ std::string Image(const std::string &section, const std::vector<Directory> &dire
     image[0] = 'M', image[1] = 'Z';
     Put32(image, 0x3c, 0x40);
     image.replace(0x40, 4, std::string("PE\0\0", 4));
-    const size_t coff = 0x44, optional = coff + 20, sectionHeader = optional + 224;
-    Put16(image, coff, 0x14c);
-    Put16(image, coff + 2, 1);
-    Put16(image, coff + 16, 224);
-    Put16(image, coff + 18, 0x0102); // an executable for 32-bit machines
-    Put16(image, optional, 0x10b);
+    const size_t coff = 0x44, optional = coff + kCoffHeaderSize, sectionHeader = optional + 224;
+    Put16(image, coff + kCoffMachine, kMachineI386);
+    Put16(image, coff + kCoffNumberOfSections, 1);
+    Put16(image, coff + kCoffSizeOfOptionalHeader, 224);
+    Put16(image, coff + kCoffCharacteristics, kFileExecutableImage | 0x0100); // for 32-bit machines
+    Put16(image, optional + kOptMagic, kMagicPe32);
     Put32(image, optional + 16, kSectionRva);
-    Put32(image, optional + 28, 0x400000);
-    Put32(image, optional + 32, 0x1000);
-    Put32(image, optional + 36, 0x200);
+    Put32(image, optional + kOptImageBase, 0x400000);
+    Put32(image, optional + kOptSectionAlignment, 0x1000);
+    Put32(image, optional + kOptFileAlignment, 0x200);
     Put16(image, optional + 40, 4);
     Put16(image, optional + 48, 4);
     uint32_t rawSize = (static_cast<uint32_t>(section.size()) + 0x1ff) & ~0x1ffu;
-    Put32(image, optional + 56, kSectionRva + ((rawSize + 0xfff) & ~0xfffu));
-    Put32(image, optional + 60, sizeOfHeaders);
-    Put16(image, optional + 68, 2); // a GUI program
-    Put32(image, optional + 92, 16);
+    Put32(image, optional + kOptSizeOfImage, kSectionRva + ((rawSize + 0xfff) & ~0xfffu));
+    Put32(image, optional + kOptSizeOfHeaders, sizeOfHeaders);
+    Put16(image, optional + kOptSubsystem, kSubsystemWindowsGui);
+    Put32(image, optional + kOptNumberOfRvaAndSizes, 16);
     for (const auto &directory : directories) {
-        Put32(image, optional + 96 + 8 * directory.index, kSectionRva + directory.offset);
-        Put32(image, optional + 100 + 8 * directory.index, directory.size);
+        size_t at = optional + kOptDataDirectories + kDataDirectorySize * directory.index;
+        Put32(image, at, kSectionRva + directory.offset);
+        Put32(image, at + 4, directory.size);
     }
     image.replace(sectionHeader, 5, ".data");
     Put32(image, sectionHeader + 8, rawSize);
