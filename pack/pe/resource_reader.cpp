@@ -50,7 +50,8 @@ public:
                 throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
                             key.Text() + " is not within one section");
             if (resources.size() == kMostResources)
-                throw Error("more than " + std::to_string(kMostResources) + " resources, more than an image may have");
+                throw Error("more than " + std::to_string(kMostResources) +
+                            " resources, more than an image may have");
             resource.data.pieces = {*data};
             resource.codePage = entry.codePage;
             resources.push_back(resource);

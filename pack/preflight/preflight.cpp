@@ -44,8 +44,8 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
         return {};
     try {
         if (manifest->data.Size() > kLongestManifest)
-            throw PackError(what + ": " + std::to_string(manifest->data.Size()) + " bytes, more than a manifest may hold (" +
-                            std::to_string(kLongestManifest) + " bytes)");
+            throw PackError(what + ": " + std::to_string(manifest->data.Size()) +
+                            " bytes, more than a manifest may hold (" + std::to_string(kLongestManifest) + " bytes)");
         std::vector<unsigned char> xml = manifest->data.Read();
         ByteView view(xml, what);
         return {RequestedExecutionLevel(view), RedirectedDlls(view)};

@@ -302,8 +302,9 @@ TEST_F(PackFaults, FifoToListOrExtractIsRefusedAtOnce)
 {
     fs::path fifo = dir_ / "launcher.exe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    for (const auto &args : std::vector<std::vector<std::string>>{{"list", fifo.string()},
-                                                                   {"extract", "-C", outDir_.string(), fifo.string()}}) {
+    const std::vector<std::vector<std::string>> runs = {{"list", fifo.string()},
+                                                        {"extract", "-C", outDir_.string(), fifo.string()}};
+    for (const auto &args : runs) {
         SCOPED_TRACE(args[0]);
         packtest::ProcessOptions options;
         options.err = dir_ / "stderr";
