@@ -1,5 +1,6 @@
 #include "cli/help.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -89,7 +90,7 @@ const char kAbout[] =
     "A launcher is a small Windows program that carries a publisher's setup files: run, it\n"
     "writes them into the user's temporary directory and starts setup.exe from there.\n";
 const char kExitStatus[] = "0 when done, 1 when it failed (the message names the file and the problem), 2 for\n"
-                           "wrong usage.\n";
+                           "wrong usage. Warnings leave it 0.\n";
 const char *const kGeneralUsage[] = {"launcher-pack COMMAND --help", "launcher-pack --help",
                                      "launcher-pack --version", "launcher-pack --man"};
 
@@ -120,6 +121,20 @@ std::string RoffExamples(const std::string &examples)
     for (std::string line; std::getline(lines, line);)
         roff += Roff(line.compare(0, 2, "  ") == 0 ? line.substr(2) : line) + "\n";
     return roff + ".fi\n.RE\n";
+}
+
+// Paragraphs, separated by blank lines, as roff paragraphs; "- " starts a list item.
+std::string RoffParagraphs(const std::string &text)
+{
+    std::string roff;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find("\n\n", at), text.size());
+        std::string paragraph = text.substr(at, end - at) + "\n";
+        bool item = paragraph.compare(0, 2, "- ") == 0;
+        roff += (item ? ".IP \\(bu 2\n" : ".PP\n") + Roff(item ? paragraph.substr(2) : paragraph);
+        at = end + 2;
+    }
+    return roff;
 }
 
 } // namespace
@@ -157,5 +172,7 @@ void PrintManPage(std::ostream &out)
     for (const CommandHelp *command : kCommandHelps)
         out << ".SS \"" << Roff(command->usage) << "\"\n"
             << Roff(command->help) << RoffExamples(command->examples);
+    for (const ManSection &section : ReferenceSections())
+        out << ".SH " << section.title << "\n" << RoffParagraphs(section.text);
     out << ".SH EXIT STATUS\n" << Roff(kExitStatus);
 }

@@ -1,16 +1,21 @@
-# Builds the executables again in a fresh directory and compares them with the build's own.
+# Builds TARGET again in a fresh directory, with the same TOOLCHAIN if any, and compares
+# FILES with the build's own.
 set(again ${BUILD_DIR}/reproducible-build)
 file(REMOVE_RECURSE ${again})
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${again} -DBUILD_TESTING=OFF
+set(toolchain)
+if(TOOLCHAIN)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${again} -DBUILD_TESTING=OFF ${toolchain}
   OUTPUT_QUIET RESULT_VARIABLE failed)
 if(NOT failed)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${again} --target launcher
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${again} --target ${TARGET} --parallel 4
     OUTPUT_QUIET RESULT_VARIABLE failed)
 endif()
 if(failed)
   message(FATAL_ERROR "the second build failed")
 endif()
-foreach(file launcher-stub.exe launcher.exe demo/setup.exe)
+foreach(file IN LISTS FILES)
   file(SHA256 ${BUILD_DIR}/${file} first)
   file(SHA256 ${again}/${file} second)
   if(NOT first STREQUAL second)

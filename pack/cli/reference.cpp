@@ -1,0 +1,151 @@
+#include "cli/help.h"
+
+#include <string>
+
+#include "base/bounds.h"
+#include "base/code_pages.h"
+#include "file_table.h"
+#include "launcher_resources.h"
+#include "pe/manifest_resource.h"
+
+namespace {
+
+std::string Text(uint64_t number) { return std::to_string(number); }
+
+// A bound in bytes, as "64 KiB".
+std::string Size(uint64_t bytes) { return bytes >= 1 << 20 ? Text(bytes >> 20) + " MiB" : Text(bytes >> 10) + " KiB"; }
+
+} // namespace
+
+// Each paragraph is separated by a blank line; one starting with "- " is an item of a list.
+const std::vector<ManSection> &ReferenceSections()
+{
+    static const std::vector<ManSection> sections = {
+        {"INPUTS",
+         "An INPUT is a file, or a directory, which stands for its regular files sorted by name (by\n"
+         "the bytes of their UTF-8 names). A symlink to a file counts as that file. In a directory,\n"
+         "a folder, a symlink to a folder, a dangling symlink, a FIFO, a socket or a device is\n"
+         "refused, naming it: the launcher writes one flat folder, so give the files of a subfolder\n"
+         "by name, or flatten it. The same file given twice is refused.\n"
+         "\n"
+         "One input must be named setup.exe, in any case: the program the launcher starts. Of two\n"
+         "entries of that name the launcher's later one replaces the earlier.\n"},
+        {"NAMES",
+         "Each entry's name is its file name, packed as the bytes the launcher gives Windows' narrow\n"
+         "(ANSI) calls. Every rule applies to the name as packed:\n"
+         "\n"
+         "- not empty, and at most " +
+             Text(kMaxNameLength) +
+             " bytes (in the code page given by --codepage);\n"
+         "\n"
+         "- a plain Windows file name: no / \\ : * ? \" < > | and no control characters, not ending in a\n"
+         "dot or a space (Windows drops them), and no device name (CON, PRN, AUX, NUL, COM1 to COM9,\n"
+         "LPT1 to LPT9) in any case, with or without an extension;\n"
+         "\n"
+         "- without --codepage, ASCII only; with it, text that code page holds exactly;\n"
+         "\n"
+         "- no two names the same once case is folded as Windows' file systems fold it (readme.txt\n"
+         "and README.TXT are one name, and so are an accented capital and its small letter in a code\n"
+         "page), as the later file would replace the earlier.\n"},
+        {"CODE PAGES",
+         "The launcher writes names in the ANSI code page of the customer's machine. --codepage CP\n"
+         "packs them for code page CP, one of " +
+             CodePageList() +
+             " (their names are under table above). pack, and list with --codepage, note a name beyond\n"
+             "ASCII (see SETUP.EXE). A launcher so packed writes the names right only on machines of that code page (or one\n"
+             "that writes the same bytes for them); ASCII names work everywhere. list shows names as CP\n"
+             "gives them, and without --codepage each byte beyond ASCII as \\xNN; extract refuses such a\n"
+             "name without --codepage.\n"},
+        {"LIMITS",
+         "- a file: less than 4 GiB (an entry's size is 32 bits);\n"
+         "\n"
+         "- the table: at most 1.5 GiB, the headers included, so that a 32-bit launcher can load it;\n"
+         "\n"
+         "- the image: its base address plus its size at most 2 GiB, what a 32-bit process maps;\n"
+         "\n"
+         "- the version information: at most 64 KiB, what a version resource holds.\n"
+         "\n"
+         "Branding files are measured before they are read: a --version-info-file of at most " +
+             Size(kLongestVersionInfoFile) + ", a --manifest of at most " + Size(kLongestManifest) +
+             ", an --icon file, and its images together, of at most " + Size(kLongestIconFile) +
+             ". What an image claims is bounded too: its headers end before its first section's data (and "
+             "within " +
+             Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
+             " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +
+             Text(kMostResources) + " resources, a resource's name " + Text(kLongestResourceName) +
+             " characters. Past a bound the input is refused, naming the file and the bound.\n"},
+        {"BRANDING FILES",
+         "--icon FILE.ico: an icon file (not a cursor), every image of it, PNG-compressed ones\n"
+         "included, replaces the launcher's icon group " +
+             Text(LAUNCHER_ICON_GROUP) +
+             "; the images of the group it replaces are\n"
+         "removed, and the new ones numbered from 1. A truncated or malformed file is refused.\n"
+         "\n"
+         "--version-info-file FILE: one KEY=VALUE a line, in UTF-8; a line ending in CR LF is read\n"
+         "without the CR; empty lines and lines starting with # are skipped; any other line without =\n"
+         "is refused. --version-info KEY=VALUE adds one more. The keys are CompanyName, ProductName,\n"
+         "FileDescription, LegalCopyright, OriginalFilename, FileVersion and ProductVersion; an\n"
+         "unknown key, a key given twice (in the file, the options or both), an empty value or one\n"
+         "that is not valid UTF-8 is refused, naming the option or the file and line. FileVersion and\n"
+         "ProductVersion are also stored as numbers: 1 to 4 numbers from 0 to 65535 separated by\n"
+         "dots (2.1 is 2.1.0.0). They make the version resource 1, US English, with UTF-16 strings.\n"
+         "\n"
+         "--manifest FILE.xml: embedded byte for byte as the application manifest, resource " +
+             Text(kManifestType) + " " + Text(kManifestName) +
+             ".\n"
+         "An empty file, or one that does not start with < and end with > (after any UTF-8 byte-order\n"
+         "mark, blanks aside), is refused;\n"
+         "it is read as XML for its execution level (see SETUP.EXE).\n"
+         "\n"
+         "Each option replaces the stub's resources of its kind, in every language; without it they\n"
+         "stay as they are. All files are checked before anything is written.\n"},
+        {"SETUP.EXE",
+         "pack checks setup.exe as Windows will start it from the temporary folder, before anything\n"
+         "is written, and list does the same for a launcher. Each finding is one line on standard\n"
+         "error, by severity; its kind, a stable name, is in parentheses:\n"
+         "\n"
+         "- error: refused, exit status 1, nothing written, as the launcher could start it on no\n"
+         "machine: no PE program (a script, a DLL, an object file, an EFI or native program)\n"
+         "(not-a-program); a manifest, of setup.exe or of the launcher, that is not well-formed XML\n"
+         "or asks for a level Windows does not know (manifest-xml); requireAdministrator under a\n"
+         "launcher that asks for\n"
+         "asInvoker (execution-level). The launcher's manifest is the --manifest given, else the\n"
+         "stub's.\n"
+         "\n"
+         "- warning: exit status 0, refused by pack --strict: each DLL of its import and\n"
+         "delay-import tables that Windows would look for in the temporary folder first\n"
+         "(plantable-dll), that is none of: a known DLL of every Windows version from 7 to 11; an\n"
+         "API set (api-ms-win-*, ext-ms-*); a file of the payload; a DLL that setup.exe's own\n"
+         "manifest sends to the system folder (a file element whose loadFrom is %SystemRoot%\\system32\\\n"
+         "or the same folder, comctl32.dll through a dependency on Microsoft.Windows.Common-Controls,\n"
+         "gdiplus.dll through Microsoft.Windows.GdiPlus); a program for another machine than x86\n"
+         "(machine); highestAvailable under asInvoker, requireAdministrator under highestAvailable,\n"
+         "or a 32-bit setup.exe that states no level, which installer detection would elevate, under\n"
+         "asInvoker (execution-level); requireAdministrator under a launcher that states no level\n"
+         "(elevation); resources of setup.exe that cannot be read (manifest-xml).\n"
+         "\n"
+         "- note: never refused: an asInvoker or unmarked setup.exe that runs as administrator\n"
+         "because installer detection elevates the launcher (elevation); names beyond ASCII packed\n"
+         "with --codepage, which the launcher writes right only where the machine's ANSI code page\n"
+         "is the one given (codepage).\n"
+         "\n"
+         "A launcher that states no execution level is left to Windows' installer detection, which\n"
+         "elevates a 32-bit program when setup, install, update or patch, in any case, is in its file\n"
+         "name (OUT for pack, FILE for list) or in the FileDescription, ProductName, InternalName,\n"
+         "OriginalFilename or CompanyName of its version information.\n"
+         "\n"
+         "After the findings, one note: line gives each remedy once: what the publisher changes,\n"
+         "such as giving --manifest, shipping a DLL in the payload or giving both manifests the\n"
+         "same execution level.\n"},
+        {"FILES",
+         "pack without --stub packs into " LAUNCHER_STUB_NAME " beside the tool (in its build folder), or\n"
+         "else into ../" LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME " from the tool's folder, as installed;\n"
+         "an installed tree may be moved anywhere. OUT is written beside itself under a temporary\n"
+         "name and renamed into place: a failure leaves no OUT and an existing OUT as it was.\n"
+         "extract creates DIR, and its parents, if they do not exist.\n"},
+        {"ENVIRONMENT",
+         "launcher-pack reads no environment variable, except PATH on hosts that cannot name the\n"
+         "running program otherwise (it looks itself up there to find its stub).\n"},
+    };
+    return sections;
+}

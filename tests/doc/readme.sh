@@ -1,0 +1,59 @@
+#!/bin/sh
+# Runs the README's shell blocks in order, each in a shell of its own at the top of a fresh
+# copy of the tree, as a first-time user would; fails at the first block that fails.
+# A block whose first line says "not run by the doc test: REASON" is shown and left out;
+# blocks in other languages (PowerShell, cmd, CMake, XML) are not run.
+#
+#   tests/doc/readme.sh SOURCE_DIR WORK_DIR
+set -eu
+source=$1 work=$2
+git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+    { echo "readme.sh: $source is no git checkout: nothing to copy the tree from"; exit 77; }
+
+rm -rf "$work/tree" "$work/home" "$work/blocks"
+mkdir -p "$work/tree" "$work/home" "$work/blocks"
+# The tracked files as they are now, edits included: what a clone of this state would hold.
+(cd "$source" && git ls-files -z | tar --null -T - --ignore-failed-read -cf - 2>/dev/null) |
+    tar -xf - -C "$work/tree"
+
+# Each block as blocks/NNNN.LANG, named by its first line in the README.
+awk -v dir="$work/blocks" '
+    /^```/ && !inside { inside = 1; lang = substr($0, 4); if (lang == "") lang = "text"
+                        file = sprintf("%s/%04d.%s", dir, NR + 1, lang); printf "" > file; next }
+    /^```/ && inside  { inside = 0; close(file); next }
+    inside            { print > file }
+' "$source/README.md"
+
+# The environment of a new user, none of the caller's settings (such as BUILD_DIR): a home of
+# its own, with the install prefix ~/.local whose bin is on PATH; the caller's Wine prefix for
+# the Windows build, which is large and slow to make; builds on a few cores.
+set -- HOME="$work/home" PATH="$work/home/.local/bin:$PATH" USER="${USER:-$(id -un)}" \
+    LANG="${LANG:-C.UTF-8}" \
+    WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}" \
+    CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
+ran=0
+for block in "$work"/blocks/*; do
+    name=$(basename "$block")
+    line=${name%%.*} lang=${name#*.}
+    line=${line#"${line%%[!0]*}"}
+    reason=$(head -n 1 "$block" | sed -n 's/.*not run by the doc test: //p')
+    if [ -n "$reason" ]; then
+        echo "README.md:$line: not run: $reason"
+        continue
+    fi
+    case $lang in sh | bash) ;; *) echo "README.md:$line: not run: $lang, not shell"; continue ;; esac
+    echo "README.md:$line: running"
+    sed 's/^/    /' "$block"
+    start=$(date +%s)
+    if ! (cd "$work/tree" && env -i "$@" sh -e "$block") >"$block.log" 2>&1; then
+        sed 's/^/  | /' "$block.log"
+        echo "README.md:$line: this block failed" >&2
+        exit 1
+    fi
+    echo "  done in $(($(date +%s) - start)) s"
+    ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || { echo "README.md: no shell block ran" >&2; exit 1; }
+echo "$ran blocks ran"
+# Its builds are large; what failed stays for a look.
+rm -rf "$work/tree"
