@@ -4,6 +4,34 @@
 # still works after it is moved.
 include(CMakePackageConfigHelpers)
 
+set(package_name setup-launcher)
+set(package_dir lib/cmake/SetupLauncher)
+
+install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
+
+# The CMake package, on every host: its targets file finds the tool relative to itself.
+install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
+set(STUB_PATH ${LAUNCHER_STUB_DIR}/${LAUNCHER_STUB_NAME})
+# Whether the tool is a Windows program, which the package runs through an emulator elsewhere.
+set(SETUP_LAUNCHER_WINDOWS_TOOL FALSE)
+if(WIN32)
+  set(SETUP_LAUNCHER_WINDOWS_TOOL TRUE)
+endif()
+configure_package_config_file(cmake/SetupLauncherConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
+  INSTALL_DESTINATION ${package_dir} PATH_VARS STUB_PATH)
+# The package holds a host tool and a Windows program, so any consumer may use it,
+# including a 32-bit cross build.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
+  ${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake DESTINATION ${package_dir})
+
+# Both packages rebuild byte for byte (cmake/package-times.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-times.cmake)
+set(CPACK_SETUP_LAUNCHER_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
 # The Windows build ships a ZIP of its own.
 if(WIN32)
   include(cmake/WindowsPackage.cmake)
@@ -13,22 +41,27 @@ endif()
 set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-launcher.example>"
     CACHE STRING "The maintainer named in the Debian package")
 
-set(package_name setup-launcher)
 set(doc_dir share/doc/${package_name})
-set(package_dir lib/cmake/SetupLauncher)
 
-# The man page is printed by the tool itself, from the text of its --help.
+# The man page and the bash completion are printed by the tool itself, from the text of its
+# --help and from its commands and options.
+set(writer ${PROJECT_SOURCE_DIR}/cmake/write-tool-text.cmake)
 set(man_page ${CMAKE_BINARY_DIR}/launcher-pack.1)
 add_custom_command(OUTPUT ${man_page} ${man_page}.gz
-  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOUT=${man_page}
-    -P ${PROJECT_SOURCE_DIR}/cmake/write-man-page.cmake
-  DEPENDS launcher-pack ${PROJECT_SOURCE_DIR}/cmake/write-man-page.cmake
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOPTION=--man -DOUT=${man_page} -DGZIP=ON
+    -P ${writer}
+  DEPENDS launcher-pack ${writer}
   COMMENT "Writing the man page of launcher-pack" VERBATIM)
-add_custom_target(man_page ALL DEPENDS ${man_page}.gz)
+set(completion ${CMAKE_BINARY_DIR}/launcher-pack.bash)
+add_custom_command(OUTPUT ${completion}
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> -DOPTION=--bash-completion -DOUT=${completion}
+    -P ${writer}
+  DEPENDS launcher-pack ${writer}
+  COMMENT "Writing the bash completion of launcher-pack" VERBATIM)
+add_custom_target(tool_texts ALL DEPENDS ${man_page}.gz ${completion})
 
-install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
 install(FILES ${man_page}.gz DESTINATION share/man/man1)
+install(FILES ${completion} DESTINATION share/bash-completion/completions RENAME launcher-pack)
 install(FILES LICENSE DESTINATION ${doc_dir})
 
 # Debian's copyright and changelog.gz, made from LICENSE and CHANGELOG.md: the Debian
@@ -50,22 +83,10 @@ add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
 add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
 install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
 
-install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})
-set(STUB_PATH ${LAUNCHER_STUB_DIR}/${LAUNCHER_STUB_NAME})
-configure_package_config_file(cmake/SetupLauncherConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
-  INSTALL_DESTINATION ${package_dir} PATH_VARS STUB_PATH)
-# The package holds a host tool and a Windows program, so any consumer may use it,
-# including a 32-bit cross build.
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
-  ${CMAKE_BINARY_DIR}/SetupLauncherConfigVersion.cmake DESTINATION ${package_dir})
-
 # The Debian package: cpack -G DEB.
 set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_CONTACT ${SETUP_LAUNCHER_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "makes self-extracting setup launchers for Windows")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 # Debian wants the long description in lines of under 80 characters.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "launcher-pack packs a publisher's setup files into one small 32-bit Windows"

@@ -4,13 +4,11 @@
 # - changelog.gz, the released versions of CHANGELOG in Debian's format (changelog.awk).
 # Each is written beside its target first, so a failure leaves no half-written file.
 
-file(READ ${LICENSE} licence)
-if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
-  message(FATAL_ERROR "${LICENSE}: no line 'Copyright (c) YEAR HOLDER' and the licence's text after it")
-endif()
-set(COPYRIGHT "${CMAKE_MATCH_1}")
+include(${CMAKE_CURRENT_LIST_DIR}/../Licence.cmake)
+read_licence(${LICENSE} licence)
+set(COPYRIGHT "${licence_COPYRIGHT}")
 # A licence paragraph: each line indented by one space, a blank line as " .".
-string(REPLACE "\n\n" "\n.\n" text "${CMAKE_MATCH_2}")
+string(REPLACE "\n\n" "\n.\n" text "${licence_TEXT}")
 string(REPLACE "\n" "\n " LICENSE_TEXT " ${text}")
 configure_file(${TEMPLATE} ${OUT_DIR}/copyright.new @ONLY)
 

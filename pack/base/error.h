@@ -18,10 +18,14 @@ inline PackError FileError(const std::string &file, const std::string &what)
     return PackError(Quoted(file) + ": " + what);
 }
 
-// The same for a path, shown in UTF-8 on every host.
+// A path as messages show it: in UTF-8, with the host's own separator throughout, so that a
+// file found in a folder given as dir/sub shows as dir\sub\name on Windows.
+inline std::string ShownPath(std::filesystem::path path) { return path.make_preferred().u8string(); }
+
+// The same for a path.
 inline PackError FileError(const std::filesystem::path &file, const std::string &what)
 {
-    return FileError(file.u8string(), what);
+    return FileError(ShownPath(file), what);
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "base/bounds.h"
 #include "base/error.h"
+#include "base/text_file.h"
 #include "launcher_resources.h"
 
 namespace {
@@ -24,13 +25,12 @@ Resource ManifestResource(const std::filesystem::path &xml)
     std::vector<unsigned char> bytes = ReadWholeFile(xml, kLongestManifest, "a manifest");
     if (bytes.empty())
         throw FileError(xml, "the manifest is empty");
-    static const unsigned char kUtf8Bom[] = {0xef, 0xbb, 0xbf};
-    auto first = bytes.begin();
-    if (bytes.size() >= 3 && std::equal(kUtf8Bom, kUtf8Bom + 3, first))
-        first += 3;
-    first = std::find_if_not(first, bytes.end(), IsXmlSpace);
-    auto last = std::find_if_not(bytes.rbegin(), bytes.rend(), IsXmlSpace);
-    if (first == bytes.end() || *first != '<' || *last != '>')
+    // Checked as text where it has a byte-order mark, which the XML parsers read too; as
+    // bytes otherwise, for XML may declare an encoding of its own.
+    std::string text = HasByteOrderMark(bytes) ? TextFileUtf8(bytes, xml) : std::string(bytes.begin(), bytes.end());
+    auto first = std::find_if_not(text.begin(), text.end(), IsXmlSpace);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), IsXmlSpace);
+    if (first == text.end() || *first != '<' || *last != '>')
         throw FileError(xml, "not an XML manifest: it must start with '<' and end with '>'");
     return {ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
             ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(bytes)}}};

@@ -140,7 +140,7 @@ bool IsPngImage(const Resource &image, std::map<uint32_t, bool> &known)
 IconFile::IconFile(const std::filesystem::path &path)
 {
     std::vector<unsigned char> data = ReadWholeFile(path, kLongestIconFile, "an icon file");
-    ByteView bytes(data, path.u8string());
+    ByteView bytes(data, ShownPath(path));
     auto error = [&](const std::string &what) { return FileError(path, what); };
     if (!bytes.Has(0, DirectoryHeader::kBytes))
         throw error("truncated: " + std::to_string(bytes.Size()) + " bytes, too short for an icon's header");

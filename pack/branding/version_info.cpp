@@ -10,12 +10,12 @@
 #include "base/byte_view.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
+#include "base/text_file.h"
+#include "base/unicode.h"
 #include "launcher_resources.h"
 
 namespace {
 
-const char *const kKeys[] = {"CompanyName",      "FileDescription", "FileVersion",   "LegalCopyright",
-                             "OriginalFilename", "ProductName",     "ProductVersion"};
 
 enum : uint32_t {
     kBlockHeaderBytes = 6, // wLength, wValueLength, wType
@@ -88,28 +88,11 @@ private:
 std::optional<std::u16string> Utf16FromUtf8(const std::string &text)
 {
     std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size())
+    for (size_t at = 0; at < text.size();) {
+        auto code = NextUtf8(text, at);
+        if (!code)
             return std::nullopt;
-        uint32_t code = length == 1 ? byte : byte & (0x7f >> length);
-        for (size_t k = 1; k < length; k++) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next >> 6) != 2)
-                return std::nullopt;
-            code = code << 6 | (next & 0x3f);
-        }
-        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || code > 0x10ffff || (code >= 0xd800 && code < 0xe000))
-            return std::nullopt; // overlong, out of range, or a surrogate
-        if (code >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xdc00 + ((code - 0x10000) & 0x3ff)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
+        PutUtf16(out, *code);
     }
     return out;
 }
@@ -118,28 +101,8 @@ std::optional<std::u16string> Utf16FromUtf8(const std::string &text)
 std::string Utf8FromUtf16(const std::u16string &text)
 {
     std::string out;
-    for (size_t i = 0; i < text.size(); i++) {
-        uint32_t code = text[i];
-        if (code >= 0xd800 && code < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 && text[i + 1] < 0xe000)
-            code = 0x10000 + ((code - 0xd800) << 10) + (text[++i] - 0xdc00);
-        else if (code >= 0xd800 && code < 0xe000)
-            code = 0xfffd;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xc0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xe0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3f));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        }
-    }
+    for (size_t at = 0; at < text.size();)
+        PutUtf8(out, NextUtf16(text, at).value_or(0xfffd));
     return out;
 }
 
@@ -292,6 +255,14 @@ std::vector<std::string> Describe(const std::string &name, const ByteView &bytes
 
 } // namespace
 
+const std::vector<std::string> &VersionInfoKeys()
+{
+    static const std::vector<std::string> keys = {"CompanyName",      "FileDescription", "FileVersion",
+                                                  "LegalCopyright",   "OriginalFilename", "ProductName",
+                                                  "ProductVersion"};
+    return keys;
+}
+
 void VersionInfo::Add(const std::string &assignment, const std::string &where)
 {
     auto error = [&](const std::string &what) { return PackError(where + ": " + what); };
@@ -299,9 +270,10 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     if (equals == std::string::npos)
         throw error("\"" + Quoted(assignment) + "\" is not KEY=VALUE");
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
-    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+    const std::vector<std::string> &keys = VersionInfoKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
         std::string known;
-        for (const char *each : kKeys)
+        for (const std::string &each : keys)
             known += std::string(known.empty() ? "" : ", ") + each;
         throw error("unknown key \"" + Quoted(key) + "\"; the keys are " + known);
     }
@@ -330,8 +302,7 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
 
 void VersionInfo::AddFile(const std::filesystem::path &file)
 {
-    std::vector<unsigned char> bytes = ReadWholeFile(file, kLongestVersionInfoFile, "a version-info file");
-    std::string text(bytes.begin(), bytes.end());
+    std::string text = TextFileUtf8(ReadWholeFile(file, kLongestVersionInfoFile, "a version-info file"), file);
     size_t number = 1;
     for (size_t at = 0; at < text.size(); number++) {
         size_t end = std::min(text.find('\n', at), text.size());
@@ -339,7 +310,7 @@ void VersionInfo::AddFile(const std::filesystem::path &file)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != '#')
-            Add(line, Quoted(file.u8string()) + ":" + std::to_string(number));
+            Add(line, Quoted(ShownPath(file)) + ":" + std::to_string(number));
         at = end + 1;
     }
 }

@@ -16,6 +16,9 @@ enum : uint32_t {
     kVersionName = 1,
 };
 
+// The keys of KEY=VALUE, in the order the messages list them.
+const std::vector<std::string> &VersionInfoKeys();
+
 class VersionInfo {
 public:
     // Adds KEY=VALUE; where names its origin in messages ("--version-info", "FILE:LINE").

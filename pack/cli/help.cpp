@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/code_pages.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ const CommandHelp kPackHelp = {
     "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
     "  launcher-pack pack --codepage 1252 -o my-setup.exe payload/\n"
     "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
-    "  launcher-pack pack --icon brand.ico --version-info CompanyName=\"Example Ltd\" \\\n"
+    "  launcher-pack pack --icon brand.ico --version-info \"CompanyName=Example Ltd\" \\\n"
     "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n"};
 
 const CommandHelp kListHelp = {
@@ -155,9 +156,31 @@ void PrintHelp(std::ostream &out)
     out << "\nexit status: " << kExitStatus;
 }
 
+namespace {
+
+// The examples as cmd and PowerShell take them: each command on one line, for neither
+// continues a line with a backslash, and paths with backslashes.
+std::string WindowsExamples(const std::string &examples)
+{
+    std::string windows;
+    for (size_t at = 0; at < examples.size(); at++) {
+        if (examples.compare(at, 3, " \\\n") == 0) {
+            windows += ' ';
+            at = examples.find_first_not_of(' ', at + 3) - 1;
+        } else {
+            windows += examples[at] == '/' ? '\\' : examples[at];
+        }
+    }
+    return windows;
+}
+
+} // namespace
+
 void PrintCommandHelp(std::ostream &out, const CommandHelp &command)
 {
-    out << "usage: " << command.usage << "\n\n" << command.help << "\nexamples:\n" << command.examples;
+    out << "usage: " << command.usage << "\n\n"
+        << command.help << "\nexamples:\n"
+        << (platform::IsWindowsHost() ? WindowsExamples(command.examples) : command.examples);
 }
 
 void PrintManPage(std::ostream &out)

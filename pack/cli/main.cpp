@@ -15,6 +15,7 @@
 #include "branding/branding.h"
 #include "base/error.h"
 #include "base/printable.h"
+#include "cli/completion.h"
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
@@ -36,10 +37,6 @@ struct UsageError : PackError {
     using PackError::PackError;
 };
 
-struct Command {
-    const CommandHelp &text;
-    int (*run)(const std::vector<std::string> &args);
-};
 
 // A command's arguments: options with a value, flags, and the operands between them.
 struct Arguments {
@@ -57,9 +54,16 @@ struct Arguments {
     }
 };
 
-Arguments ParseArguments(const std::vector<std::string> &args, const std::set<std::string> &withValue,
-                         const std::set<std::string> &flags = {}, const std::set<std::string> &repeatable = {})
+// A command: its help, its options and what runs it on the arguments they parse.
+struct Command {
+    const CommandHelp &text;
+    CommandOptions options;
+    int (*run)(const Arguments &parsed);
+};
+
+Arguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
 {
+    const auto &[withValue, flags, repeatable] = options;
     Arguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
         if (withValue.count(args[i]) || repeatable.count(args[i])) {
@@ -115,9 +119,8 @@ std::string OneOperand(const Arguments &parsed)
     return parsed.operands.front();
 }
 
-int RunTable(const std::vector<std::string> &args)
+int RunTable(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"-o", "--codepage"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     CheckOutputIsNoInput(fs::u8path(output), inputs);
@@ -136,7 +139,7 @@ fs::path DefaultStub()
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + Quoted(built.u8string()) + " or " + Quoted(installed.u8string()) +
+    throw PackError("no stub found at " + Quoted(ShownPath(built)) + " or " + Quoted(ShownPath(installed)) +
                     "; give --stub STUB");
 }
 
@@ -208,11 +211,8 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree &r
         std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
-int RunPack(const std::vector<std::string> &args)
+int RunPack(const Arguments &parsed)
 {
-    Arguments parsed =
-        ParseArguments(args, {"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
-                       {"--strip-signature", "--strict"}, {"--version-info"});
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
@@ -267,9 +267,8 @@ void ListSetupFindings(const TableView &table, const fs::path &file, CodePage co
                      "the payload\n";
 }
 
-int RunList(const std::vector<std::string> &args)
+int RunList(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"--codepage"});
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
     TableView table(fs::u8path(file));
@@ -287,9 +286,8 @@ int RunList(const std::vector<std::string> &args)
     return 0;
 }
 
-int RunExtract(const std::vector<std::string> &args)
+int RunExtract(const Arguments &parsed)
 {
-    Arguments parsed = ParseArguments(args, {"-C", "--codepage"});
     fs::path dir = fs::u8path(parsed.Required("-C"));
     fs::path file = fs::u8path(OneOperand(parsed));
     CodePage codePage = CodePageOption(parsed);
@@ -316,18 +314,33 @@ int RunExtract(const std::vector<std::string> &args)
 }
 
 const Command kCommands[] = {
-    {kTableHelp, RunTable},
-    {kPackHelp, RunPack},
-    {kListHelp, RunList},
-    {kExtractHelp, RunExtract},
+    {kTableHelp, {{"-o", "--codepage"}, {}, {}}, RunTable},
+    {kPackHelp,
+     {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+      {"--strip-signature", "--strict"},
+      {"--version-info"}},
+     RunPack},
+    {kListHelp, {{"--codepage"}, {}, {}}, RunList},
+    {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
 };
+
+void PrintCompletion()
+{
+    std::vector<std::pair<std::string, CommandOptions>> commands;
+    for (const auto &command : kCommands)
+        commands.emplace_back(command.text.name, command.options);
+    PrintBashCompletion(std::cout, commands);
+}
+
+// --help and -h, -? too, and on Windows /? as its own programs take it.
+bool IsHelpOption(const std::string &arg)
+{
+    return arg == "--help" || arg == "-h" || arg == "-?" || (arg == "/?" && platform::IsWindowsHost());
+}
 
 bool WantsHelp(const std::vector<std::string> &args)
 {
-    for (const auto &arg : args)
-        if (arg == "--help" || arg == "-h")
-            return true;
-    return false;
+    return std::any_of(args.begin(), args.end(), IsHelpOption);
 }
 
 } // namespace
@@ -340,12 +353,16 @@ int main(int argc, char **argv)
         PrintUsage(std::cerr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
+    if (IsHelpOption(args[0])) {
         PrintHelp(std::cout);
         return 0;
     }
     if (args[0] == "--man") {
         PrintManPage(std::cout);
+        return 0;
+    }
+    if (args[0] == "--bash-completion") {
+        PrintCompletion();
         return 0;
     }
     if (args[0] == "--version") {
@@ -361,7 +378,7 @@ int main(int argc, char **argv)
             return 0;
         }
         try {
-            return command.run(rest);
+            return command.run(ParseArguments(rest, command.options));
         } catch (const UsageError &error) {
             std::cerr << "launcher-pack " << command.text.name << ": " << error.what() << "\nusage: "
                       << command.text.usage << "\n";

@@ -32,8 +32,8 @@ OutputFile::OutputFile(fs::path path, Copying copying)
     // Named here, as the temporary file's creation would name that file instead.
     fs::path folder = path_.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw FileError(path_, fs::exists(folder, ec) ? Quoted(folder.u8string()) + " is not a folder"
-                                                      : "the folder " + Quoted(folder.u8string()) + " does not exist");
+        throw FileError(path_, fs::exists(folder, ec) ? Quoted(ShownPath(folder)) + " is not a folder"
+                                                      : "the folder " + Quoted(ShownPath(folder)) + " does not exist");
     // A short name of its own, so that any name OUT may have fits beside it.
     std::random_device random;
     for (int attempt = 0; attempt < 16 && !file_; attempt++) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/bounds.h"
+#include "base/error.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
 
@@ -35,7 +36,7 @@ PeImage::PeImage(const fs::path &path) : PeImage(WholeFile(path), "") {}
 PeImage::PeImage(FileRange range, std::string name) : range_(std::move(range)), name_(std::move(name))
 {
     if (name_.empty())
-        name_ = range_.path.u8string();
+        name_ = ShownPath(range_.path);
     file_ = std::make_unique<std::ifstream>(range_.path, std::ios::binary);
     if (!*file_)
         throw FileError(name_, "cannot open");

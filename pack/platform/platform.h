@@ -68,11 +68,18 @@ bool ReadMapped(void (*read)(void *context), void *context);
 // target is never missing nor half-written.
 void MoveIntoPlace(const std::filesystem::path &temp, const std::filesystem::path &target);
 
+// The paths of the items of directory dir, in no order; through the host's own calls, which on
+// Windows take paths past MAX_PATH where the C runtime's directory reading does not.
+std::vector<std::filesystem::path> DirectoryItems(const std::filesystem::path &dir);
+
 // The running program's own file, to find what is installed beside it.
 std::filesystem::path OwnPath();
 
 // The program's arguments after its name, in UTF-8; call once, first thing in main.
 std::vector<std::string> Arguments(int argc, char **argv);
+
+// Whether the host is Windows, whose users ask for help with /? and type one command a line.
+bool IsWindowsHost();
 
 // Standard output and error take UTF-8 and show it correctly on the host's console.
 void UseUtf8Console();

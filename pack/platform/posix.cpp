@@ -54,7 +54,7 @@ std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownA
     if (fd < 0 && errno == EEXIST)
         return std::nullopt;
     if (fd < 0)
-        throw FileError(shownAs, "cannot create " + path.u8string() + ": " + ErrnoText());
+        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + ErrnoText());
     return File(path, shownAs, fd);
 }
 
@@ -164,12 +164,25 @@ void MoveIntoPlace(const fs::path &temp, const fs::path &target)
         throw FileError(target, "cannot rename into place: " + ErrnoText());
 }
 
+std::vector<fs::path> DirectoryItems(const fs::path &dir)
+{
+    std::error_code ec;
+    std::vector<fs::path> items;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        items.push_back(it->path());
+    if (ec)
+        throw FileError(dir, "cannot list: " + ec.message());
+    return items;
+}
+
 std::vector<std::string> Arguments(int argc, char **argv)
 {
     if (argc > 0)
         programName = argv[0];
     return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
+
+bool IsWindowsHost() { return false; }
 
 // POSIX terminals take the bytes as they are: UTF-8 in a UTF-8 locale.
 void UseUtf8Console() {}

@@ -69,7 +69,7 @@ std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownA
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
         return std::nullopt;
     if (handle == INVALID_HANDLE_VALUE)
-        throw FileError(shownAs, "cannot create " + path.u8string() + ": " + LastErrorText());
+        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + LastErrorText());
     return File(path, shownAs, reinterpret_cast<intptr_t>(handle));
 }
 
@@ -183,6 +183,27 @@ fs::path OwnPath()
     }
 }
 
+std::vector<fs::path> DirectoryItems(const fs::path &dir)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((dir / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        throw FileError(dir, "cannot list: " + LastErrorText());
+    std::vector<fs::path> items;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            items.push_back(dir / name);
+    } while (FindNextFileW(find, &found));
+    DWORD error = GetLastError();
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES) {
+        SetLastError(error);
+        throw FileError(dir, "cannot list: " + LastErrorText());
+    }
+    return items;
+}
+
 std::vector<std::string> Arguments(int, char **)
 {
     // argv holds the arguments in the ANSI code page, which loses what it cannot show.
@@ -252,6 +273,8 @@ void ToConsole(std::ostream &stream, DWORD which)
 }
 
 } // namespace
+
+bool IsWindowsHost() { return true; }
 
 void UseUtf8Console()
 {

@@ -5,6 +5,7 @@
 
 #include "base/bounds.h"
 #include "base/code_pages.h"
+#include "base/error.h"
 #include "base/numbers.h"
 #include "base/printable.h"
 #include "branding/version_info.h"
@@ -28,7 +29,7 @@ ByteView ReadAtRva(const PeImage &image, uint32_t rva, uint32_t most)
     if (!range)
         throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
     range->size = std::min<uint64_t>(range->size, most);
-    return ByteView::Holding(image.Read(*range), image.Path().u8string(), range->offset);
+    return ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
 }
 
 // What a manifest tells Windows about a program.
@@ -212,7 +213,7 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
 {
     std::vector<Finding> findings;
     const std::string named =
-        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(setup.path.u8string()) + ")";
+        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.path)) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {

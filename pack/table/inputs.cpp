@@ -6,6 +6,7 @@
 
 #include "base/ascii.h"
 #include "platform/codepage.h"
+#include "platform/platform.h"
 #include "base/error.h"
 #include "file_table.h"
 
@@ -36,13 +37,13 @@ InputFile Describe(const fs::path &path, CodePage codePage)
 
 // Why an item of a directory cannot stand for a file of the table, or nothing when it is
 // one (a regular file, or a symlink to one). Reads only the items' status: a FIFO is never opened.
-std::optional<std::string> ItemProblem(const fs::directory_entry &item)
+std::optional<std::string> ItemProblem(const fs::path &item)
 {
     std::error_code ec;
-    fs::file_status link = item.symlink_status(ec);
+    fs::file_status link = fs::symlink_status(item, ec);
     if (ec)
         return ec.message();
-    fs::file_status target = item.status(ec);
+    fs::file_status target = fs::status(item, ec);
     bool isLink = fs::is_symlink(link);
     if (isLink && !fs::exists(target))
         return std::string("a dangling symlink: it names nothing to pack");
@@ -89,16 +90,14 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {
-            std::vector<fs::directory_entry> items(fs::directory_iterator(path, ec), fs::directory_iterator());
-            if (ec)
-                throw FileError(arg, ec.message());
-            std::sort(items.begin(), items.end(), [](const fs::directory_entry &a, const fs::directory_entry &b) {
-                return a.path().filename().u8string() < b.path().filename().u8string();
+            std::vector<fs::path> items = platform::DirectoryItems(path);
+            std::sort(items.begin(), items.end(), [](const fs::path &a, const fs::path &b) {
+                return a.filename().u8string() < b.filename().u8string();
             });
             for (const auto &item : items) {
                 if (auto problem = ItemProblem(item))
-                    throw FileError(item.path(), *problem);
-                inputs.push_back(Describe(item.path(), codePage));
+                    throw FileError(item, *problem);
+                inputs.push_back(Describe(item, codePage));
             }
         } else {
             throw FileError(arg, "not a regular file or directory");
@@ -168,12 +167,12 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         auto [it, added] = byName.emplace(key, &input);
         std::error_code notThere; // names of files that do not exist are only compared
         if (!added && fs::equivalent(input.path, it->second->path, notThere))
-            throw FileError(input.path.u8string(),
+            throw FileError(input.path,
                             input.path == it->second->path ? "is given twice"
-                                                           : "is given twice, also as " + it->second->path.u8string());
+                                                           : "is given twice, also as " + Quoted(ShownPath(it->second->path)));
         if (!added)
-            throw FileError(input.path.u8string(),
-                            "the name is the same on Windows as that of " + it->second->path.u8string());
+            throw FileError(input.path,
+                            "the name is the same on Windows as that of " + Quoted(ShownPath(it->second->path)));
     }
     if (inputs.empty())
         throw PackError("no input files");
@@ -190,7 +189,7 @@ void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &
     for (const auto &input : inputs) {
         std::error_code notThere; // an output that does not exist yet is no input
         if (fs::equivalent(output, input.path, notThere))
-            throw FileError(output, "is also an input (" + input.path.u8string() +
+            throw FileError(output, "is also an input (" + ShownPath(input.path) +
                                                  "); writing it would replace that file");
     }
 }

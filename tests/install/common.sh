@@ -22,9 +22,9 @@ install_into() {
         { cat "$work/install.log" >&2; fail "cmake --install into $1"; }
 }
 
-# The checks every installed tree must pass: --version, the man page it prints, and a
-# pack of the demo payload with its default stub that gives the bytes the build's own
-# tool and stub give.
+# The checks every installed tree must pass: --version, the man page and bash completion it
+# prints, and a pack of the demo payload with its default stub that gives the bytes the
+# build's own tool and stub give.
 check_installed_tool() {
     tool=$1
     man_page=$2
@@ -34,6 +34,8 @@ check_installed_tool() {
     "$tool" --man >"$work/man.expected" || fail "$tool --man"
     gzip -dc "$man_page" >"$work/man.installed" || fail "cannot read $man_page"
     cmp -s "$work/man.expected" "$work/man.installed" || fail "$man_page is not what $tool --man prints"
+    completion=$(dirname "$tool")/../share/bash-completion/completions/launcher-pack
+    "$tool" --bash-completion | cmp -s - "$completion" || fail "$completion is not what $tool --bash-completion prints"
 
     "$tool" pack -o "$work/installed.exe" "$build/demo" || fail "$tool pack with its default stub"
     "$build/launcher-pack" pack --stub "$build/launcher-stub.exe" -o "$work/built.exe" "$build/demo"

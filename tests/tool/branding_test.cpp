@@ -146,6 +146,36 @@ TEST_F(Branding, VersionInfoIsTheResourceWindresMakes)
                             "  ProductVersion: 2.1", "manifest: none"));
 }
 
+// As Notepad and PowerShell save them: each gives the resource the same strings.
+TEST_F(Branding, VersionInfoFileInAnyEncodingOfEditors)
+{
+    auto utf16 = [](const std::string &ascii, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (char c : ascii)
+            bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return bytes;
+    };
+    const std::string lf = "CompanyName=Example Ltd\nFileVersion=2.1\n";
+    const std::string crlf = "CompanyName=Example Ltd\r\nFileVersion=2.1\r\n";
+    // ProductName="Café ☕" beside them, in each encoding's own bytes.
+    const std::pair<const char *, std::string> files[] = {
+        {"utf8.txt", lf + "ProductName=Caf\xc3\xa9 \xe2\x98\x95\n"},
+        {"utf8-bom-crlf.txt", "\xef\xbb\xbf" + crlf + "ProductName=Caf\xc3\xa9 \xe2\x98\x95\r\n"},
+        {"utf16le.txt", utf16(crlf + "ProductName=Caf", false) + std::string("\xe9\0 \0\x15\x26", 6)},
+        {"utf16be.txt", utf16(lf + "ProductName=Caf", true) + std::string("\0\xe9\0 \x26\x15", 6)},
+    };
+    std::string expected;
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        fs::path exe = Pack(std::string(name) + ".exe", {"--version-info-file", Write(name, bytes).string()});
+        std::string resource = Resource(exe, "16", "1");
+        if (expected.empty())
+            expected = resource;
+        EXPECT_SAME_BYTES(resource, expected);
+        EXPECT_THAT(BrandingListed(exe), testing::Contains("  ProductName: Caf\xc3\xa9 \xe2\x98\x95"));
+    }
+}
+
 TEST_F(Branding, VersionNumbersTakeOneToFourParts)
 {
     const std::pair<const char *, const char *> versions[] = {
@@ -164,6 +194,26 @@ TEST_F(Branding, ManifestIsEmbeddedByteForByte)
     EXPECT_EQ(Resource(exe, "24", "1"), kManifest);
     EXPECT_THAT(Keys(exe), ElementsAre(TableResourceKey(), "3/1/1033", "14/133/1033", "24/1/1033"));
     EXPECT_EQ(BrandingListed(exe).at(2), "manifest 1: " + std::to_string(sizeof kManifest - 1) + " bytes");
+}
+
+// A manifest in UTF-16, as Windows tools may save it: embedded as it is, read in its
+// encoding for the check of setup.exe.
+TEST_F(Branding, Utf16ManifestIsEmbeddedAsItIsAndReadForThePreflight)
+{
+    std::string text = kManifest, utf16 = "\xff\xfe";
+    text.replace(text.find("UTF-8"), 5, "UTF-16");
+    for (char c : text)
+        utf16 += std::string{c, '\0'};
+    fs::path manifest = Write("utf16.manifest", utf16);
+    fs::path exe = Pack("branded.exe", {"--manifest", manifest.string()});
+    EXPECT_SAME_BYTES(Resource(exe, "24", "1"), utf16);
+
+    fs::copy_file(BuildFile("preflight/requireAdministrator.exe"), dir_ / "setup.exe");
+    RunResult run = RunPack({"pack", "--manifest", manifest.string(), "-o", (dir_ / "refused.exe").string(),
+                             (dir_ / "setup.exe").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("requires administrator rights (requireAdministrator) but the launcher asks for "
+                                   "asInvoker"));
 }
 
 TEST_F(Branding, RepackingReplacesEachResourceAndNoBrandingKeepsIt)
@@ -208,8 +258,14 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     Write("text.manifest", "requireAdministrator\n");
     Write("bad-line.txt", "CompanyName=Example\n\nVersion=1\n");
     Write("company.txt", "CompanyName=Example\n");
-    Write("latin1.txt", "CompanyName=Caf\xe9\n");
-    Write("nul.txt", std::string("CompanyName=Exa\0mple\n", 21));
+    Write("latin1.txt", "ProductName=Setup\r\nCompanyName=Caf\xe9\r\n");
+    Write("utf16.txt", std::string("C\0=\0x\0", 6));
+    Write("odd.txt", std::string("\xff\xfe" "C\0=\0x", 7));
+    // A NUL character reaches the value only from UTF-16; UTF-8 with a zero byte is refused earlier.
+    std::string nul = "\xff\xfe";
+    for (char c : std::string("CompanyName=Exa\0mple\n", 21))
+        nul += std::string{c, '\0'};
+    Write("nul.txt", nul);
     Write("escape.txt", "Company\x1b[2JName=x\n");
     Write("unclosed.manifest", "<assembly><trustInfo></assembly>");
     const std::string level = "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level=\"";
@@ -242,8 +298,13 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"an empty value", {"--version-info", "CompanyName="}, "CompanyName has an empty value"},
         {"a key twice", {"--version-info", "CompanyName=A", "--version-info-file", "@company.txt"},
          "--version-info CompanyName=A: CompanyName is given twice"},
-        {"a value that is not UTF-8", {"--version-info-file", "@latin1.txt"},
-         "@latin1.txt:1: CompanyName: the value is not valid UTF-8"},
+        {"a file that is not UTF-8", {"--version-info-file", "@latin1.txt"},
+         "@latin1.txt:2: not UTF-8 text; the file must be UTF-8, or UTF-16 with a byte-order mark (BOM)"},
+        {"UTF-16 without a byte-order mark", {"--version-info-file", "@utf16.txt"},
+         "@utf16.txt:1: a zero byte, as UTF-16 without a byte-order mark has; the file must be UTF-8, or UTF-16 "
+         "with a byte-order mark (BOM)"},
+        {"UTF-16 cut in a character", {"--version-info-file", "@odd.txt"},
+         "@odd.txt:1: not UTF-16 text: an odd number of bytes; the file must be"},
         {"five parts", {"--version-info", "FileVersion=1.2.3.4.5"}, "FileVersion \"1.2.3.4.5\" is not a version"},
         {"a part over 65535", {"--version-info", "FileVersion=1.65536"}, "is not a version number"},
         {"an empty part", {"--version-info", "ProductVersion=1..2"}, "is not a version number"},

@@ -12,7 +12,7 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr uint64_t kAddressSpace = uint64_t(512) << 20;
+constexpr uint64_t kAddressSpace = CRAFTED_ADDRESS_SPACE;
 
 TEST(CraftedInputs, EndWithinTheBoundsOfWhatTheyAre)
 {

@@ -116,7 +116,7 @@ TEST_F(CodePageInputs, NamesBecomeTheBytesOfTheCodePage)
 TEST_F(CodePageInputs, RefusesNamesTheLauncherWouldWriteOtherwise)
 {
     EXPECT_EQ(Error({"donn\xc3\xa9" "es.txt", "\xe8\xa1\xa8.txt"}, 932),
-              (dir_.Path() / fs::u8path("donn\xc3\xa9" "es.txt")).u8string() +
+              ShownPath(dir_.Path() / fs::u8path("donn\xc3\xa9" "es.txt")) +
                   ": the name is no UTF-8 text that code page 932 holds exactly, and the launcher would "
                   "write another name");
     EXPECT_THAT(Error({"donn\xc3\xa9" "es.txt"}, std::nullopt), HasSubstr("--codepage"));
@@ -124,9 +124,9 @@ TEST_F(CodePageInputs, RefusesNamesTheLauncherWouldWriteOtherwise)
     EXPECT_THAT(Error({std::string(30, 'a') + "\xc3\xa9\xc3\xa9"}, 1252), HasSubstr("32 bytes long"));
     // In two folders: in one, a file system that ignores case, as Windows' do, holds one file.
     EXPECT_EQ(Error({"a/\xc3\x89t\xc3\xa9.txt", "b/\xc3\xa9T\xc3\x89.TXT"}, 1252),
-              (dir_.Path() / fs::u8path("b/\xc3\xa9T\xc3\x89.TXT")).u8string() +
+              ShownPath(dir_.Path() / fs::u8path("b/\xc3\xa9T\xc3\x89.TXT")) +
                   ": the name is the same on Windows as that of " +
-                  (dir_.Path() / fs::u8path("a/\xc3\x89t\xc3\xa9.txt")).u8string());
+                  ShownPath(dir_.Path() / fs::u8path("a/\xc3\x89t\xc3\xa9.txt")));
 }
 
 } // namespace

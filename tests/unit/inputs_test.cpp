@@ -37,6 +37,7 @@ std::string CheckError(const std::vector<InputFile> &inputs)
     return "";
 }
 
+// Paths as the host shows them: in\big.cab on Windows.
 TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
 {
     const InputFile setup{"in/setup.exe", "setup.exe", 10};
@@ -46,12 +47,13 @@ TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
     EXPECT_EQ(CheckError({}), "no input files");
     EXPECT_THAT(CheckError({{"in/install.exe", "install.exe", 1}}), HasSubstr("setup.exe"));
     EXPECT_EQ(CheckError({setup, {"in/big.cab", "big.cab", 0x100000000}}),
-              "in/big.cab: the file is 4294967296 bytes; an entry holds at most 4 GiB - 1");
+              ShownPath("in/big.cab") + ": the file is 4294967296 bytes; an entry holds at most 4 GiB - 1");
     EXPECT_EQ(CheckError({setup, {"in/Data.cab", "Data.cab", 1}, {"other/data.CAB", "data.CAB", 1}}),
-              "other/data.CAB: the name is the same on Windows as that of in/Data.cab");
+              ShownPath("other/data.CAB") + ": the name is the same on Windows as that of " +
+                  ShownPath("in/Data.cab"));
     EXPECT_THAT(CheckError({setup, {"in/a", "a", 0xffffffff}, {"in/b", "b", 0xffffffff}}),
                 HasSubstr("fit a 32-bit launcher"));
-    EXPECT_THAT(CheckError({setup, {"in/nul", "nul", 1}}), HasSubstr("in/nul: "));
+    EXPECT_THAT(CheckError({setup, {"in/nul", "nul", 1}}), HasSubstr(ShownPath("in/nul") + ": "));
 }
 
 class TableFiles : public testing::Test {

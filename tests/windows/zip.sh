@@ -1,27 +1,50 @@
 #!/bin/sh
-# The ZIP as a publisher gets it: it holds the tool, its stub, the licence and the README,
-# and unzipped into a folder named in any script the tool finds its stub and packs the
-# same bytes as the build's own tool.
+# The ZIP as a publisher gets it: the tool, its stub, the CMake package and the text files
+# with Windows line ends, and its checksum beside it. Unzipped into a folder named in any
+# script, the tool finds its stub and packs the same bytes as the build's own tool, and a
+# CMake project finds the package there and packs with setup_launcher_add.
 #
-#   zip.sh BUILD-WIN WORK CPACK EMULATOR...
+#   zip.sh BUILD-WIN WORK CMAKE CPACK EMULATOR...
 set -eu
-build=$1 work=$2 cpack=$3
-shift 3
+build=$1 work=$2 cmake=$3 cpack=$4
+shift 4
 . "$(dirname "$0")/common.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$build" && "$cpack" -G ZIP -B "$work" >/dev/null) || fail "cpack"
 zip=$(ls "$work"/setup-launcher-*-win64.zip)
-unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/contents"
-printf '%s\n' LICENSE README.txt bin/launcher-pack.exe share/setup-launcher/launcher-stub.exe >"$work/expected"
-diff "$work/expected" "$work/contents" || fail "the ZIP holds other files"
+(cd "$work" && sha256sum -c "$(basename "$zip").sha256" >/dev/null) || fail "no right .sha256 beside the ZIP"
+unzip -Z1 "$zip" | grep -v '/$' >"$work/contents"
+printf '%s\n' CHANGELOG.txt LICENSE.txt README.txt bin/launcher-pack.exe \
+    lib/cmake/SetupLauncher/SetupLauncherConfig.cmake lib/cmake/SetupLauncher/SetupLauncherConfigVersion.cmake \
+    lib/cmake/SetupLauncher/SetupLauncherTargets-release.cmake lib/cmake/SetupLauncher/SetupLauncherTargets.cmake \
+    share/setup-launcher/launcher-stub.exe >"$work/expected"
+diff "$work/expected" "$work/contents" || fail "the ZIP holds other files, or in another order"
 
 tools="$work/Outils/セットアップ"
 mkdir -p "$tools"
 unzip -q "$zip" -d "$tools"
+for text in CHANGELOG.txt LICENSE.txt README.txt; do
+    lines=$(wc -l <"$tools/$text")
+    [ "$lines" -gt 0 ] && [ "$(grep -c "$(printf '\r')\$" "$tools/$text")" = "$lines" ] ||
+        fail "$text: not every line ends in CRLF"
+done
 cd "$work"
 "$@" "$tools/bin/launcher-pack.exe" pack -o unzipped.exe "$build/demo" || fail "pack with the unzipped tool"
 "$@" "$build/launcher-pack.exe" pack -o built.exe "$build/demo" || fail "pack with the built tool"
 cmp unzipped.exe built.exe || fail "the unzipped tool packs other bytes"
-echo "the unzipped tool packs as the built one"
+
+# A publisher's project against the unzipped tree, its tool run through the emulator.
+mkdir project
+cat >project/CMakeLists.txt <<'END'
+cmake_minimum_required(VERSION 3.20)
+project(publisher NONE)
+find_package(SetupLauncher 0 REQUIRED)
+setup_launcher_add(TARGET launcher OUTPUT my-setup.exe FILES ${PAYLOAD})
+END
+"$cmake" -S project -B project-build -DCMAKE_PREFIX_PATH="$tools" -DPAYLOAD="$build/demo" \
+    -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CROSSCOMPILING_EMULATOR="$*" >project.log 2>&1 || { cat project.log >&2; fail "configure against the ZIP"; }
+"$cmake" --build project-build >>project.log 2>&1 || { cat project.log >&2; fail "setup_launcher_add's pack"; }
+cmp project-build/my-setup.exe built.exe || fail "setup_launcher_add packs other bytes"
+echo "the ZIP's files, its text, its tool and its CMake package work unzipped"
