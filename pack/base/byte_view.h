@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/printable.h"
 
 class ByteView {
 public:
@@ -73,7 +74,7 @@ public:
     // An error about these bytes: "WHAT: at offset N: what".
     PackError Error(size_t at, const std::string &what) const
     {
-        return PackError(what_ + ": at offset " + std::to_string(origin_ + at) + ": " + what);
+        return PackError(Quoted(what_) + ": at offset " + std::to_string(origin_ + at) + ": " + what);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/text_file.h"
 #include "launcher_resources.h"
@@ -21,7 +22,7 @@ void AddOrNone(std::vector<std::string> &lines, std::vector<std::string> found, 
 
 Resource ManifestResource(const std::filesystem::path &xml)
 {
-    std::vector<unsigned char> bytes = ReadWholeFile(xml);
+    std::vector<unsigned char> bytes = ReadWholeFile(xml, kLongestManifest, "a manifest");
     if (bytes.empty())
         throw FileError(xml, "the manifest is empty");
     // Checked as text where it has a byte-order mark, which the XML parsers read too; as

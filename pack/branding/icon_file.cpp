@@ -1,8 +1,10 @@
 #include "branding/icon_file.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
@@ -112,7 +114,7 @@ struct GroupEntry {
 // to see which images they use, and to describe them.
 std::vector<GroupEntry> ReadGroup(const Resource &group)
 {
-    std::vector<unsigned char> data = group.data.Read();
+    std::vector<unsigned char> data = group.data.Read(DirectoryHeader::kBytes + GroupEntry::kBytes * kMaxImageId);
     ByteView bytes(data, "icon group " + group.name.Text());
     std::vector<GroupEntry> entries;
     if (!bytes.Has(0, DirectoryHeader::kBytes))
@@ -124,11 +126,20 @@ std::vector<GroupEntry> ReadGroup(const Resource &group)
     return entries;
 }
 
+// Whether an image is a PNG, from its first bytes; known remembers each ID's answer.
+bool IsPngImage(const Resource &image, std::map<uint32_t, bool> &known)
+{
+    auto found = known.find(image.name.number);
+    if (found == known.end())
+        found = known.emplace(image.name.number, IsPng(image.data.Read(sizeof kPngSignature))).first;
+    return found->second;
+}
+
 } // namespace
 
 IconFile::IconFile(const std::filesystem::path &path)
 {
-    std::vector<unsigned char> data = ReadWholeFile(path);
+    std::vector<unsigned char> data = ReadWholeFile(path, kLongestIconFile, "an icon file");
     ByteView bytes(data, ShownPath(path));
     auto error = [&](const std::string &what) { return FileError(path, what); };
     if (!bytes.Has(0, DirectoryHeader::kBytes))
@@ -143,9 +154,15 @@ IconFile::IconFile(const std::filesystem::path &path)
     if (directoryEnd > bytes.Size())
         throw error("truncated: the directory of " + std::to_string(count) + " images takes " +
                     std::to_string(directoryEnd) + " bytes, the file has " + std::to_string(bytes.Size()));
+    uint64_t total = 0;
     for (size_t i = 0; i < count; i++) {
         IconFileEntry entry = IconFileEntry::Get(bytes, DirectoryHeader::kBytes + IconFileEntry::kBytes * i);
         uint64_t size = entry.size, offset = entry.offset;
+        // Images may share their bytes, which the launcher would carry once for each.
+        total += size;
+        if (total > kLongestIconFile)
+            throw error("its images take more than " + std::to_string(kLongestIconFile) +
+                        " bytes together, more than an icon file may hold");
         std::string which = "image " + std::to_string(i + 1) + " of " + std::to_string(count);
         if (size == 0)
             throw error(which + " is empty");
@@ -171,41 +188,57 @@ void SetLauncherIcon(ResourceTree &resources, const IconFile &icon)
         if (resource.type == kGroup)
             for (const auto &entry : ReadGroup(resource))
                 (resource.name == name ? replaced : stillUsed).insert(entry.id);
-    for (uint32_t id : replaced)
-        if (!stillUsed.count(id))
-            resources.Remove(kIcon, ResourceId::Number(id));
 
     const auto &images = icon.Images();
     std::vector<unsigned char> group(DirectoryHeader::kBytes + GroupEntry::kBytes * images.size());
     DirectoryHeader header;
     header.count = static_cast<uint16_t>(images.size());
     header.Put(group.data());
+    std::vector<Resource> added;
+    std::set<uint32_t> ids;
     uint32_t id = 1;
     for (size_t i = 0; i < images.size(); i++, id++) {
         while (stillUsed.count(id))
             id++;
         if (id > kMaxImageId)
             throw PackError("no free icon image IDs: other icon groups use them all");
-        // No other group uses this ID, so no other language of it may stay.
-        resources.Replace({kIcon, ResourceId::Number(id), ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{images[i].data}}});
+        ids.insert(id);
+        added.push_back({kIcon, ResourceId::Number(id), ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{images[i].data}}});
         GroupEntry::Put(group.data() + DirectoryHeader::kBytes + GroupEntry::kBytes * i, images[i],
                         static_cast<uint16_t>(id));
     }
-    resources.Replace({kGroup, name, ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(group)}}});
+    added.push_back({kGroup, name, ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(group)}}});
+    // The replaced group in every language, its images that no other group uses, and every
+    // other language of the IDs the new images take.
+    resources.RemoveIf([&](const Resource &resource) {
+        if (resource.type == kGroup)
+            return resource.name == name;
+        uint32_t number = resource.name.number;
+        return resource.type == kIcon && !resource.name.isName &&
+               ((replaced.count(number) && !stillUsed.count(number)) || ids.count(number));
+    });
+    resources.Add(std::move(added));
 }
 
 std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources)
 {
+    // The images by ID, each looked at once however many groups use it.
+    std::map<uint32_t, const Resource *> images;
+    for (const auto &resource : resources.Resources())
+        if (resource.type == kIcon && !resource.name.isName)
+            images.emplace(resource.name.number, &resource);
+    std::map<uint32_t, bool> png;
     std::vector<IconGroupFacts> groups;
     for (const auto &resource : resources.Resources()) {
         if (!(resource.type == kGroup))
             continue;
         IconGroupFacts group{resource.name, resource.language, {}};
         for (const GroupEntry &entry : ReadGroup(resource)) {
-            const Resource *image = resources.FindAnyLanguage(kIcon, ResourceId::Number(entry.id));
+            auto image = images.find(entry.id);
+            bool present = image != images.end();
             group.images.push_back({entry.id, entry.fields.width ? entry.fields.width : 256u,
                                     entry.fields.height ? entry.fields.height : 256u, entry.fields.bitCount,
-                                    image != nullptr, image && IsPng(image->data.Read())});
+                                    present, present && IsPngImage(*image->second, png)});
         }
         groups.push_back(group);
     }

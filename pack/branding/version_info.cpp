@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/byte_view.h"
 #include "base/little_endian.h"
@@ -32,6 +33,9 @@ enum : uint32_t {
 const char16_t kStringTableKey[] = u"040904B0"; // US English, UTF-16: as the translation says
 
 size_t AlignUp4(size_t value) { return AlignUp(value, 4); }
+
+// C0 but the tab, DEL and C1: a NUL would cut the value short, the others show raw.
+bool IsControl(char16_t unit) { return (unit < 0x20 && unit != u'\t') || (unit >= 0x7f && unit < 0xa0); }
 
 // VS_FIXEDFILEINFO: the numbers of the resource, as the shell shows them.
 struct FixedFileInfo {
@@ -253,14 +257,14 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     auto error = [&](const std::string &what) { return PackError(where + ": " + what); };
     size_t equals = assignment.find('=');
     if (equals == std::string::npos)
-        throw error("\"" + assignment + "\" is not KEY=VALUE");
+        throw error("\"" + Quoted(assignment) + "\" is not KEY=VALUE");
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     const std::vector<std::string> &keys = VersionInfoKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
         std::string known;
         for (const std::string &each : keys)
             known += std::string(known.empty() ? "" : ", ") + each;
-        throw error("unknown key \"" + key + "\"; the keys are " + known);
+        throw error("unknown key \"" + Quoted(key) + "\"; the keys are " + known);
     }
     if (strings_.count(key))
         throw error(key + " is given twice");
@@ -269,10 +273,14 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     auto text = Utf16FromUtf8(value);
     if (!text)
         throw error(key + ": the value is not valid UTF-8");
+    auto control = std::find_if(text->begin(), text->end(), IsControl);
+    if (control != text->end())
+        throw error(key + ": the value holds control character " + Hex(*control) + " at character " +
+                    std::to_string(control - text->begin() + 1) + ", which would cut or garble it");
     if (key == "FileVersion" || key == "ProductVersion") {
         auto number = ParseVersion(value);
         if (!number)
-            throw error(key + " \"" + value + "\" is not a version number: 1 to 4 numbers from 0 to 65535, "
+            throw error(key + " \"" + Quoted(value) + "\" is not a version number: 1 to 4 numbers from 0 to 65535, "
                               "separated by dots, such as 1.2.3.4");
         uint32_t *target = key == "FileVersion" ? fileVersion_ : productVersion_;
         target[0] = (*number)[0];
@@ -283,7 +291,7 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
 
 void VersionInfo::AddFile(const std::filesystem::path &file)
 {
-    std::string text = TextFileUtf8(ReadWholeFile(file), file);
+    std::string text = TextFileUtf8(ReadWholeFile(file, kLongestVersionInfoFile, "a version-info file"), file);
     size_t number = 1;
     for (size_t at = 0; at < text.size(); number++) {
         size_t end = std::min(text.find('\n', at), text.size());
@@ -321,7 +329,7 @@ std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
     std::vector<VersionInfoFacts> found;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
-            std::vector<unsigned char> data = resource.data.Read();
+            std::vector<unsigned char> data = resource.data.Read(kMaxBlockBytes);
             VersionInfoFacts facts{resource.name, resource.language, true, {}, {}, {}};
             if (auto root = ReadRoot(ByteView(data, "version info " + resource.name.Text()))) {
                 facts.malformed = false;

@@ -22,6 +22,7 @@
 #include "output/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
+#include "preflight/execution_level.h"
 #include "preflight/preflight.h"
 #include "platform/platform.h"
 #include "pe/resource_tree.h"
@@ -71,16 +72,16 @@ Arguments ParseArguments(const std::vector<std::string> &args, const CommandOpti
     for (size_t i = 0; i < args.size(); i++) {
         if (withValue.count(args[i]) || repeatable.count(args[i])) {
             if (i + 1 == args.size())
-                throw UsageError(args[i] + " needs a value");
+                throw UsageError(Quoted(args[i]) + " needs a value");
             if (repeatable.count(args[i]))
                 parsed.repeated[args[i]].push_back(args[i + 1]);
             else if (!parsed.values.emplace(args[i], args[i + 1]).second)
-                throw UsageError(args[i] + " is given twice");
+                throw UsageError(Quoted(args[i]) + " is given twice");
             i++;
         } else if (flags.count(args[i])) {
             parsed.flags.insert(args[i]);
         } else if (args[i].size() > 1 && args[i][0] == '-') {
-            throw UsageError("unknown option " + args[i]);
+            throw UsageError("unknown option " + Quoted(args[i]));
         } else {
             parsed.operands.push_back(args[i]);
         }
@@ -100,7 +101,7 @@ CodePage CodePageOption(const Arguments &parsed)
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(text));
     if (!isNumber || !FindCodePage(codePage))
-        throw UsageError("--codepage " + text + ": not a Windows ANSI code page (" + CodePageList() + ")");
+        throw UsageError("--codepage " + Quoted(text) + ": not a Windows ANSI code page (" + CodePageList() + ")");
     return codePage;
 }
 
@@ -164,9 +165,12 @@ Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
     auto assignments = parsed.repeated.find("--version-info");
     if (assignments != parsed.repeated.end())
         for (const auto &assignment : assignments->second)
-            branding.version.Add(assignment, "--version-info " + assignment);
-    if (auto manifest = option("--manifest"))
+            branding.version.Add(assignment, "--version-info " + Quoted(assignment));
+    if (auto manifest = option("--manifest")) {
         branding.manifest = ManifestResource(fs::u8path(*manifest));
+        // Windows refuses to start a program whose manifest it cannot read.
+        RequestedExecutionLevel(ByteView::Holding(branding.manifest->data.Read(), *manifest));
+    }
     return branding;
 }
 
@@ -218,8 +222,9 @@ int RunPack(const Arguments &parsed)
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     std::vector<InputFile> read = inputs;
     Branding branding = ReadBranding(parsed, read);
-    CheckOutputIsNoInput(fs::u8path(output), read);
     auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
+    read.push_back({stub, "", 0});
+    CheckOutputIsNoInput(fs::u8path(output), read);
     PeImage image(stub);
     CheckLauncherImage(image);
     if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
@@ -313,9 +318,11 @@ int RunExtract(const Arguments &parsed)
     if (ec)
         throw FileError(dir, "cannot create: " + ec.message());
     // In table order, each replacing any file of its name, as the launcher writes them.
+    // Copied from the file rather than the mapping, so that one shrinking meanwhile is an error.
     for (const auto &entry : table.Entries()) {
         OutputFile out(dir / fs::u8path(*NameText(entry.name, codePage)));
-        out.Write(entry.data, entry.size);
+        FileRange range = table.EntryRange(entry);
+        out.CopyRange(range.path, range.offset, range.size);
         out.Commit();
     }
     return 0;
@@ -392,12 +399,16 @@ int main(int argc, char **argv)
             std::cerr << "launcher-pack " << command.text.name << ": " << error.what() << "\nusage: "
                       << command.text.usage << "\n";
             return 2;
+        } catch (const std::bad_alloc &) {
+            // Every input's size is bounded; this is a host short of memory.
+            std::cerr << "launcher-pack: out of memory\n";
+            return 1;
         } catch (const std::exception &error) {
             std::cerr << "launcher-pack: " << error.what() << "\n";
             return 1;
         }
     }
-    std::cerr << "launcher-pack: unknown command " << args[0] << "\n";
+    std::cerr << "launcher-pack: unknown command " << Quoted(args[0]) << "\n";
     PrintUsage(std::cerr);
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/bounds.h"
 #include "base/code_pages.h"
 #include "file_table.h"
 #include "launcher_resources.h"
@@ -9,7 +10,10 @@
 
 namespace {
 
-std::string Text(unsigned number) { return std::to_string(number); }
+std::string Text(uint64_t number) { return std::to_string(number); }
+
+// A bound in bytes, as "64 KiB".
+std::string Size(uint64_t bytes) { return bytes >= 1 << 20 ? Text(bytes >> 20) + " MiB" : Text(bytes >> 10) + " KiB"; }
 
 } // namespace
 
@@ -59,7 +63,17 @@ const std::vector<ManSection> &ReferenceSections()
          "\n"
          "- the image: its base address plus its size at most 2 GiB, what a 32-bit process maps;\n"
          "\n"
-         "- the version information: at most 64 KiB, what a version resource holds.\n"},
+         "- the version information: at most 64 KiB, what a version resource holds.\n"
+         "\n"
+         "Branding files are measured before they are read: a --version-info-file of at most " +
+             Size(kLongestVersionInfoFile) + ", a --manifest of at most " + Size(kLongestManifest) +
+             ", an --icon file, and its images together, of at most " + Size(kLongestIconFile) +
+             ". What an image claims is bounded too: its headers end before its first section's data (and "
+             "within " +
+             Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
+             " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +
+             Text(kMostResources) + " resources, a resource's name " + Text(kLongestResourceName) +
+             " characters. Past a bound the input is refused, naming the file and the bound.\n"},
         {"BRANDING FILES",
          "--icon FILE.ico: an icon file (not a cursor), every image of it, PNG-compressed ones\n"
          "included, replaces the launcher's icon group " +

@@ -1,10 +1,10 @@
 #include "output/contents.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
+#include <new>
 
 #include "base/error.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -40,35 +40,47 @@ void Contents::WriteTo(OutputFile &out) const
     }
 }
 
-std::vector<unsigned char> Contents::Read() const
+std::vector<unsigned char> Contents::Read(uint64_t most) const
 {
     std::vector<unsigned char> bytes;
     for (const auto &piece : pieces) {
+        uint64_t room = most - bytes.size();
         if (auto held = std::get_if<std::vector<unsigned char>>(&piece)) {
-            bytes.insert(bytes.end(), held->begin(), held->end());
+            bytes.insert(bytes.end(), held->begin(), held->begin() + std::min<uint64_t>(room, held->size()));
             continue;
         }
         const auto &range = std::get<FileRange>(piece);
-        std::ifstream in(range.path, std::ios::binary);
-        if (!in)
-            throw FileError(range.path, std::string("cannot open: ") + std::strerror(errno));
+        size_t size = static_cast<size_t>(std::min(room, range.size));
+        platform::File in = platform::File::OpenForReading(range.path);
         size_t at = bytes.size();
-        bytes.resize(at + range.size);
-        if (!in.seekg(static_cast<std::streamoff>(range.offset)) ||
-            !in.read(reinterpret_cast<char *>(bytes.data() + at), static_cast<std::streamsize>(range.size)))
-            throw FileError(range.path, "cannot read " + std::to_string(range.size) + " bytes at offset " +
-                                                     std::to_string(range.offset));
+        bytes.resize(at + size);
+        if (in.ReadAt(bytes.data() + at, size, range.offset) != size)
+            throw FileError(range.path, "cannot read " + std::to_string(size) + " bytes at offset " +
+                                            std::to_string(range.offset) + ": the file is shorter");
     }
     return bytes;
 }
 
-std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path)
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path, uint64_t most, const std::string &what)
 {
+    platform::File in = platform::File::OpenForReading(path);
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw FileError(path, "is a directory");
     uint64_t size = std::filesystem::file_size(path, ec);
     if (ec)
         throw FileError(path, "cannot read: " + ec.message());
-    return Contents{{FileRange{path, 0, size, true}}}.Read();
+    if (size > most)
+        throw FileError(path, std::to_string(size) + " bytes, more than " + what + " may hold (" +
+                                  std::to_string(most) + " bytes)");
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(size) + 1);
+    } catch (const std::bad_alloc &) {
+        throw FileError(path, "not enough memory to read its " + std::to_string(size) + " bytes");
+    }
+    size_t got = in.ReadAt(bytes.data(), bytes.size(), 0);
+    if (got != size)
+        throw FileError(path, got > size ? "the file grew while it was being read"
+                                         : "the file shrank while it was being read");
+    bytes.pop_back();
+    return bytes;
 }

@@ -1,11 +1,13 @@
 #include "output/output_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 
 namespace fs = std::filesystem;
 
@@ -19,18 +21,25 @@ constexpr size_t kBufferSize = 256 << 10;
 OutputFile::OutputFile(fs::path path, Copying copying)
     : path_(std::move(path)), copying_(copying), buffer_(kBufferSize)
 {
-    if (fs::is_directory(path_))
-        throw FileError(path_, "is a directory");
-    // Named here, as the temporary file's creation would name that file instead.
+    // Only a regular file is replaced, or a symbolic link itself (but one to a directory): never
+    // a device or a FIFO.
     std::error_code ec;
+    fs::file_status status = fs::symlink_status(path_, ec);
+    if (fs::is_symlink(status) && fs::is_directory(path_, ec))
+        status = fs::status(path_, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
+        throw FileError(path_, NotRegularFile(status) + "; it is left as it is");
+    // Named here, as the temporary file's creation would name that file instead.
     fs::path folder = path_.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw FileError(path_, fs::exists(folder, ec) ? Quoted(ShownPath(folder)) + " is not a folder"
                                                       : "the folder " + Quoted(ShownPath(folder)) + " does not exist");
+    // A short name of its own, so that any name OUT may have fits beside it.
     std::random_device random;
     for (int attempt = 0; attempt < 16 && !file_; attempt++) {
-        temp_ = path_;
-        temp_ += ".tmp-" + std::to_string(random());
+        char name[32];
+        std::snprintf(name, sizeof name, ".launcher-pack-%08x", static_cast<unsigned>(random()));
+        temp_ = path_.parent_path() / name;
         if (auto created = platform::File::CreateNew(temp_, path_))
             file_.emplace(std::move(*created));
     }
@@ -117,7 +126,7 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
         size_t want = static_cast<size_t>(std::min<uint64_t>(size, AlignedRoom()));
         size_t got = in.ReadAt(buffer_.data() + buffered_, want, offset);
         if (got == 0)
-            throw FileError(in.Path(), "the file shrank while it was being packed");
+            throw FileError(in.Path(), "the file shrank while it was being read");
         if (watcher_)
             watcher_(buffer_.data() + buffered_, got);
         buffered_ += got;
@@ -132,7 +141,7 @@ void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
     Copy(in, 0, size);
     char next;
     if (in.ReadAt(&next, 1, size) > 0)
-        throw FileError(source, "the file grew while it was being packed");
+        throw FileError(source, "the file grew while it was being read");
 }
 
 void OutputFile::CopyRange(const fs::path &source, uint64_t offset, uint64_t size)

@@ -20,7 +20,8 @@ struct ImportedDll {
     bool delayLoaded = false;
 };
 
-// Each DLL of the import directory, then of the delay-import directory, in table order; a
+// Each DLL of the import directory, then of the delay-import directory, in table order and
+// each once in its directory; a
 // directory whose address is 0 is absent. imageBase turns the addresses of old-style delay
 // descriptors, which hold virtual addresses, into RVAs.
 std::vector<ImportedDll> ImportedDlls(const RvaBytes &at, DataDirectory imports, DataDirectory delayImports,

@@ -1,7 +1,9 @@
 #include "pe/pe_image.h"
 
+#include <algorithm>
 #include <system_error>
 
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
@@ -89,6 +91,17 @@ void PeImage::ReadOptionalHeader()
     if (headersSize < sectionTableEnd || headersSize > FileSize())
         throw Error("SizeOfHeaders " + std::to_string(headersSize) +
                     " does not cover the section table within the file");
+    // The headers hold no more than what comes before the first section's data.
+    uint64_t firstData = kLongestHeaders;
+    for (uint32_t i = 0; i < sectionCount_; i++) {
+        SectionHeader section = SectionHeader::Get(HeaderView(), sectionTableOffset_ + kSectionHeaderSize * i);
+        if (section.rawSize)
+            firstData = std::min<uint64_t>(firstData, section.rawOffset);
+    }
+    if (headersSize > firstData)
+        throw Error("SizeOfHeaders " + std::to_string(headersSize) + " runs past " +
+                    (firstData == kLongestHeaders ? "the most headers may hold, " + std::to_string(kLongestHeaders)
+                                                  : "the first section's data, at " + std::to_string(firstData)));
     headers_ = ReadAt(0, headersSize);
 }
 

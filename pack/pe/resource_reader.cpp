@@ -1,8 +1,11 @@
 // Reading an image's resource directory into the list of its resources.
 #include "pe/resource_tree.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
+#include "base/bounds.h"
 #include "base/byte_view.h"
 #include "pe/pe_layout.h"
 
@@ -25,6 +28,9 @@ public:
             throw Error("the table at offset " + std::to_string(offset) + " is reached twice");
         DirectoryTableHeader header = DirectoryTableHeader::Get(Bytes(offset, DirectoryTableHeader::kBytes));
         uint32_t count = uint32_t(header.namedEntries) + header.idEntries;
+        if (count > kMostTableEntries)
+            throw Error("the table at offset " + std::to_string(offset) + " has " + std::to_string(count) +
+                        " entries, more than the " + std::to_string(kMostTableEntries) + " a table may have");
         ByteView entries = Bytes(offset + DirectoryTableHeader::kBytes, DirectoryTableEntry::kBytes * count);
         for (uint32_t i = 0; i < count; i++) {
             auto [id, target] = DirectoryTableEntry::Get(entries, DirectoryTableEntry::kBytes * i);
@@ -43,6 +49,9 @@ public:
             if (!data)
                 throw Error("the data of " + resource.type.Text() + "/" + resource.name.Text() + "/" +
                             key.Text() + " is not within one section");
+            if (resources.size() == kMostResources)
+                throw Error("more than " + std::to_string(kMostResources) +
+                            " resources, more than an image may have");
             resource.data.pieces = {*data};
             resource.codePage = entry.codePage;
             resources.push_back(resource);
@@ -53,6 +62,10 @@ private:
     ResourceId ReadName(uint32_t offset)
     {
         uint32_t length = Bytes(offset, 2).U16(0);
+        if (length > kLongestResourceName)
+            throw Error("the name at offset " + std::to_string(offset) + " is " + std::to_string(length) +
+                        " characters long, more than the " + std::to_string(kLongestResourceName) +
+                        " a resource name may have");
         ByteView units = Bytes(offset + 2, 2 * length);
         ResourceId id;
         id.isName = true;
@@ -61,20 +74,39 @@ private:
         return id;
     }
 
-    // size bytes at offset in the directory.
+    // size bytes at offset in the directory. The small records come from the few pieces of it
+    // read last, as a walk goes back and forth between its tables and its data entries.
     ByteView Bytes(uint64_t offset, uint64_t size)
     {
         if (offset + size > span_.size)
             throw Error("a table or name at offset " + std::to_string(offset) +
                         " runs past the end of the directory");
+        uint64_t index = offset / kPiece;
+        if (size == 0 || (offset + size - 1) / kPiece != index)
+            return Read(offset, size);
+        auto piece = pieces_.find(index);
+        if (piece == pieces_.end()) {
+            if (pieces_.size() == kPieces)
+                pieces_.erase(pieces_.begin());
+            piece = pieces_.emplace(index, Read(index * kPiece, std::min(kPiece, span_.size - index * kPiece))).first;
+        }
+        return piece->second.Sub(static_cast<size_t>(offset - index * kPiece), static_cast<size_t>(size));
+    }
+
+    ByteView Read(uint64_t offset, uint64_t size) const
+    {
         return ByteView::Holding(image_.Read(FileRange{span_.path, span_.offset + offset, size, false}),
                                  image_.Name() + ": resource directory", offset);
     }
+
+    static constexpr uint64_t kPiece = 16 << 10;
+    static constexpr size_t kPieces = 16;
 
     PackError Error(const std::string &what) const { return image_.Error("resource directory: " + what); }
 
     const PeImage &image_;
     FileRange span_;
+    std::map<uint64_t, ByteView> pieces_;
     std::set<uint32_t> seen_;
 };
 
@@ -88,6 +120,5 @@ ResourceTree::ResourceTree(const PeImage &image)
     Resource resource;
     std::vector<Resource> found;
     DirectoryReader(image).ReadTable(0, 0, resource, found);
-    for (auto &each : found)
-        Set(std::move(each));
+    Add(std::move(found));
 }

@@ -4,6 +4,7 @@
 #include "pe/resource_tree.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -102,11 +103,34 @@ void ResourceTree::Set(Resource resource)
         resources_.insert(at, std::move(resource));
 }
 
+void ResourceTree::Add(std::vector<Resource> added)
+{
+    // In place, as the lists may be long: the added after those there, sorted once if need be,
+    // stably, so that of the resources of one key the last stays.
+    added.insert(added.begin(), std::make_move_iterator(resources_.begin()),
+                 std::make_move_iterator(resources_.end()));
+    resources_ = std::move(added);
+    if (!std::is_sorted(resources_.begin(), resources_.end(), KeyLess))
+        std::stable_sort(resources_.begin(), resources_.end(), KeyLess);
+    size_t kept = 0;
+    for (size_t i = 0; i < resources_.size(); i++) {
+        if (i + 1 < resources_.size() && !KeyLess(resources_[i], resources_[i + 1]))
+            continue;
+        if (kept != i)
+            resources_[kept] = std::move(resources_[i]);
+        kept++;
+    }
+    resources_.erase(resources_.begin() + static_cast<std::ptrdiff_t>(kept), resources_.end());
+}
+
 void ResourceTree::Remove(const ResourceId &type, const ResourceId &name)
 {
-    resources_.erase(std::remove_if(resources_.begin(), resources_.end(),
-                                    [&](const Resource &r) { return r.type == type && r.name == name; }),
-                     resources_.end());
+    RemoveIf([&](const Resource &r) { return r.type == type && r.name == name; });
+}
+
+void ResourceTree::RemoveIf(const std::function<bool(const Resource &)> &which)
+{
+    resources_.erase(std::remove_if(resources_.begin(), resources_.end(), which), resources_.end());
 }
 
 void ResourceTree::Replace(Resource resource)

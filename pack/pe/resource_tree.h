@@ -4,6 +4,7 @@
 #define PACK_PE_RESOURCE_TREE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,12 @@ public:
     const Resource *FindAnyLanguage(const ResourceId &type, const ResourceId &name) const;
     // Adds resource, or replaces the one of the same type, name and language.
     void Set(Resource resource);
+    // Adds many at once, each as Set does, in time that grows with their number only as a sort.
+    void Add(std::vector<Resource> resources);
     // Removes the resource of this type and name in every language.
     void Remove(const ResourceId &type, const ResourceId &name);
+    // Removes every resource which says to remove.
+    void RemoveIf(const std::function<bool(const Resource &)> &which);
     // Makes resource the only one of its type and name: those in other languages go too, so
     // that the loader finds this one whatever language it prefers.
     void Replace(Resource resource);

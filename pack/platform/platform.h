@@ -16,6 +16,8 @@ namespace platform {
 // the file it is shown as.
 class File {
 public:
+    // A regular file: any other kind (a FIFO, a device, a folder) is refused at once, without
+    // waiting for a writer.
     static File OpenForReading(const std::filesystem::path &path);
     // A new file for writing, or nothing when one of that name is already there; errors
     // name shownAs, the file the user asked for.
@@ -58,6 +60,9 @@ size_t PageSize();
 // The first size bytes of file, mapped read-only; Unmap gives them back.
 const unsigned char *MapForReading(const File &file, size_t size);
 void Unmap(const unsigned char *address, size_t size);
+// Calls read(context), which reads mapped bytes; returns false when the file shrank under the
+// mapping meanwhile, instead of the crash that would be. read owns nothing to destroy.
+bool ReadMapped(void (*read)(void *context), void *context);
 
 // Moves the finished file temp onto target, replacing any file there in one step, so that
 // target is never missing nor half-written.

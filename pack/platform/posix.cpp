@@ -3,14 +3,19 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 #include "platform/posix_program.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +34,17 @@ const char *ProgramName() { return programName; }
 
 File File::OpenForReading(const fs::path &path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO opens at once, to be refused; reads of a regular file ignore it.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw FileError(path, "cannot open: " + ErrnoText());
-    return File(path, path, fd);
+    File file(path, path, fd);
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        throw FileError(path, "cannot open: " + ErrnoText());
+    if (!S_ISREG(status.st_mode))
+        throw FileError(path, NotRegularFile(fs::status(path)));
+    return file;
 }
 
 std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)
@@ -111,6 +123,38 @@ const unsigned char *MapForReading(const File &file, size_t size)
 void Unmap(const unsigned char *address, size_t size)
 {
     munmap(const_cast<unsigned char *>(address), size);
+}
+
+namespace {
+
+thread_local sigjmp_buf *mappedRead = nullptr;
+
+// A read of a page past the file's end raises SIGBUS.
+void OnBusError(int)
+{
+    if (mappedRead)
+        siglongjmp(*mappedRead, 1);
+    std::abort(); // not a read of ours
+}
+
+} // namespace
+
+bool ReadMapped(void (*read)(void *context), void *context)
+{
+    struct sigaction action = {}, previous = {};
+    action.sa_handler = OnBusError;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &previous);
+    sigjmp_buf jump;
+    volatile bool done = false;
+    if (sigsetjmp(jump, 1) == 0) {
+        mappedRead = &jump;
+        read(context);
+        done = true;
+    }
+    mappedRead = nullptr;
+    sigaction(SIGBUS, &previous, nullptr);
+    return done;
 }
 
 void MoveIntoPlace(const fs::path &temp, const fs::path &target)

@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 #include "platform/windows_text.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +55,10 @@ File File::OpenForReading(const fs::path &path)
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw FileError(path, "cannot open: " + LastErrorText());
-    return File(path, path, reinterpret_cast<intptr_t>(handle));
+    File file(path, path, reinterpret_cast<intptr_t>(handle));
+    if (GetFileType(handle) != FILE_TYPE_DISK)
+        throw FileError(path, NotRegularFile(fs::status(path)));
+    return file;
 }
 
 std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)
@@ -149,6 +153,13 @@ const unsigned char *MapForReading(const File &file, size_t size)
 }
 
 void Unmap(const unsigned char *address, size_t) { UnmapViewOfFile(address); }
+
+// Windows refuses to shorten a file while a view of it is mapped.
+bool ReadMapped(void (*read)(void *context), void *context)
+{
+    read(context);
+    return true;
+}
 
 void MoveIntoPlace(const fs::path &temp, const fs::path &target)
 {

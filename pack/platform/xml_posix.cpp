@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/printable.h"
+
 namespace platform {
 
 namespace {
@@ -43,15 +45,15 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, kSeparator),
                                                                     XML_ParserFree);
     if (!parser)
-        throw PackError(xml.What() + ": out of memory for the XML parser");
+        throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
     Reading reading;
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), StartElement, EndElement);
     if (xml.Size() > INT_MAX)
-        throw PackError(xml.What() + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
     if (XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()), 1) !=
         XML_STATUS_OK)
-        throw PackError(xml.What() + ": not well-formed XML, line " +
+        throw PackError(Quoted(xml.What()) + ": not well-formed XML, line " +
                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                         XML_ErrorString(XML_GetErrorCode(parser.get())));
     return reading.elements;

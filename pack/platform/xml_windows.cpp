@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/printable.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -52,18 +53,18 @@ Owned<IXmlReader> ReaderOver(const ByteView &xml)
 {
     CreateXmlReaderCall create = LoadCreateXmlReader();
     if (!create)
-        throw PackError(xml.What() + ": cannot load Windows' XML reader, xmllite.dll");
+        throw PackError(Quoted(xml.What()) + ": cannot load Windows' XML reader, xmllite.dll");
     if (xml.Size() > UINT_MAX)
-        throw PackError(xml.What() + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
     Owned<IStream> stream(SHCreateMemStream(xml.Data(), static_cast<UINT>(xml.Size())));
     IXmlReader *reader = nullptr;
     if (!stream || FAILED(create(IID_IXmlReader, reinterpret_cast<void **>(&reader), nullptr)))
-        throw PackError(xml.What() + ": out of memory for the XML parser");
+        throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
     Owned<IXmlReader> owned(reader);
     // A document type declaration is read, as expat reads it, not refused.
     if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse)) ||
         FAILED(reader->SetInput(stream.get())))
-        throw PackError(xml.What() + ": the XML parser cannot read from memory");
+        throw PackError(Quoted(xml.What()) + ": the XML parser cannot read from memory");
     return owned;
 }
 
@@ -71,7 +72,7 @@ std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::st
 {
     UINT line = 0;
     reader.GetLineNumber(&line);
-    return xml.What() + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
+    return Quoted(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
 }
 
 // The attributes of the element the reader stands on: the unprefixed ones, by name. Wine's

@@ -45,11 +45,11 @@ ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
         return ExecutionLevel::kUnstated;
     auto level = element->attributes.find("level");
     if (level == element->attributes.end())
-        throw PackError(xml.What() + ": requestedExecutionLevel has no level attribute");
+        throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel has no level attribute");
     for (ExecutionLevel known : kLevels)
         if (level->second == LevelName(known))
             return known;
-    throw PackError(xml.What() + ": requestedExecutionLevel level=\"" + level->second +
+    throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
                     "\" is none of asInvoker, highestAvailable, requireAdministrator");
 }
 

@@ -1,9 +1,9 @@
 #include "preflight/preflight.h"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 
+#include "base/bounds.h"
 #include "base/code_pages.h"
 #include "base/error.h"
 #include "base/numbers.h"
@@ -21,25 +21,16 @@ namespace {
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
 
-// Reads an image at RVAs for the import walkers, keeping what it read alive with the views.
-class ImageReader {
-public:
-    explicit ImageReader(const PeImage &image) : image_(image) {}
-
-    ByteView At(uint32_t rva, uint32_t most)
-    {
-        std::optional<FileRange> range = image_.SectionRest(rva);
-        if (!range)
-            throw image_.Error("RVA " + Hex(rva) + " lies in no section's data");
-        range->size = std::min<uint64_t>(range->size, most);
-        const auto &bytes = reads_.emplace_back(image_.Read(*range));
-        return ByteView(bytes, ShownPath(image_.Path()), range->offset);
-    }
-
-private:
-    const PeImage &image_;
-    std::deque<std::vector<unsigned char>> reads_;
-};
+// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
+// as the walker keeps it.
+ByteView ReadAtRva(const PeImage &image, uint32_t rva, uint32_t most)
+{
+    std::optional<FileRange> range = image.SectionRest(rva);
+    if (!range)
+        throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
+    range->size = std::min<uint64_t>(range->size, most);
+    return ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
+}
 
 // What a manifest tells Windows about a program.
 struct ManifestFacts {
@@ -53,6 +44,9 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
     if (!manifest)
         return {};
     try {
+        if (manifest->data.Size() > kLongestManifest)
+            throw PackError(what + ": " + std::to_string(manifest->data.Size()) +
+                            " bytes, more than a manifest may hold (" + std::to_string(kLongestManifest) + " bytes)");
         std::vector<unsigned char> xml = manifest->data.Read();
         ByteView view(xml, what);
         return {RequestedExecutionLevel(view), RedirectedDlls(view)};
@@ -104,10 +98,9 @@ void CheckMachine(const PeImage &image, const std::string &name, std::vector<Fin
 void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &safe,
                   std::vector<Finding> &findings)
 {
-    ImageReader reader(image);
     std::vector<ImportedDll> dlls;
     try {
-        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return reader.At(rva, most); },
+        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return ReadAtRva(image, rva, most); },
                             image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
                             image.ImageBase());
     } catch (const PackError &error) {

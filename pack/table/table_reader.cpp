@@ -1,5 +1,7 @@
 #include "table/table_reader.h"
 
+#include <cstring>
+
 #include "base/error.h"
 #include "file_table.h"
 #include "pe/pe_image.h"
@@ -74,6 +76,34 @@ FileRange FindTable(const fs::path &file, FoundTable &launcher)
 
 } // namespace
 
+// The walk of a mapped table, for platform::ReadMapped: it allocates nothing, and copies the
+// names out, so that nothing reads the mapping afterwards.
+struct TableWalk {
+    const unsigned char *table;
+    uint32_t size;
+    TableCheck check;
+    TableError error;
+    std::vector<FileEntry> *entries; // sized to the count once checked
+    std::vector<TableView::Name> *names;
+
+    static void Check(void *context)
+    {
+        auto walk = static_cast<TableWalk *>(context);
+        walk->error = CheckFileTable(walk->table, walk->size, &walk->check);
+    }
+    static void Read(void *context)
+    {
+        auto walk = static_cast<TableWalk *>(context);
+        for (size_t i = 0, offset = kTableHeaderSize; i < walk->entries->size(); i++) {
+            FileEntry &entry = (*walk->entries)[i];
+            ReadFileEntry(walk->table, walk->size, static_cast<uint32_t>(offset), &entry);
+            std::memcpy((*walk->names)[i].data(), entry.name, entry.nameLength + 1);
+            entry.name = (*walk->names)[i].data();
+            offset = entry.next;
+        }
+    }
+};
+
 TableView::TableView(const fs::path &file) : file_(file)
 {
     FoundTable launcher;
@@ -91,27 +121,29 @@ TableView::TableView(const fs::path &file) : file_(file)
         map_.size = size;
         table = map_.address + range.offset;
     }
+    TableWalk walk{table, static_cast<uint32_t>(range.size), {}, kTableOk, &entries_, &names_};
+    if (!platform::ReadMapped(TableWalk::Check, &walk))
+        throw FileError(file, "the file shrank while it was being read");
+    CheckWalk(walk.error, walk.check, walk.size);
+    entries_.resize(static_cast<size_t>(walk.check.count));
+    names_.resize(entries_.size());
+    if (!platform::ReadMapped(TableWalk::Read, &walk))
+        throw FileError(file, "the file shrank while it was being read");
+}
 
-    uint32_t size = static_cast<uint32_t>(range.size);
-    TableCheck check;
-    if (CheckFileTable(table, size, &check) != kTableOk) {
+void TableView::CheckWalk(TableError error, const TableCheck &check, uint32_t size) const
+{
+    if (error != kTableOk) {
         std::string where = check.error == kTableNoCount || check.error == kTableBadCount
                                 ? std::string("file table")
                                 : "file table entry " + std::to_string(check.entry + 1) + " of " +
                                       std::to_string(check.count) + " at offset " + std::to_string(check.offset);
-        throw FileError(file, where + ", " + FieldOf(check.error) +
-                                           " field: " + TableErrorText(check.error));
+        throw FileError(file_, where + ", " + FieldOf(check.error) + " field: " + TableErrorText(check.error));
     }
     if (check.offset != size)
-        throw FileError(file, "file table: " + std::to_string(size - check.offset) +
-                                           " bytes follow the last entry, which ends at offset " +
-                                           std::to_string(check.offset));
-    for (uint32_t offset = kTableHeaderSize; entries_.size() < size_t(check.count);) {
-        FileEntry entry;
-        ReadFileEntry(table, size, offset, &entry);
-        entries_.push_back(entry);
-        offset = entry.next;
-    }
+        throw FileError(file_, "file table: " + std::to_string(size - check.offset) +
+                                   " bytes follow the last entry, which ends at offset " +
+                                   std::to_string(check.offset));
 }
 
 FileRange TableView::EntryRange(const FileEntry &entry) const

@@ -2,6 +2,7 @@
 #ifndef PACK_TABLE_TABLE_READER_H
 #define PACK_TABLE_TABLE_READER_H
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -26,7 +27,12 @@ public:
     // Whether a launcher carries an Authenticode signature.
     bool HasSignature() const { return signed_; }
 
+    // An entry's name, copied out of the mapping.
+    using Name = std::array<char, kEntryNameSize>;
+
 private:
+    void CheckWalk(TableError error, const TableCheck &check, uint32_t size) const;
+
     struct Mapping {
         const unsigned char *address = nullptr;
         size_t size = 0;
@@ -38,7 +44,8 @@ private:
 
     std::filesystem::path file_;
     Mapping map_; // first, so that it outlives the entries that point into it
-    std::vector<FileEntry> entries_;
+    std::vector<FileEntry> entries_; // names in names_
+    std::vector<Name> names_;
     std::optional<ResourceTree> resources_;
     std::optional<ResourceId> language_;
     bool signed_ = false;

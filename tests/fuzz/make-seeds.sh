@@ -16,8 +16,8 @@ cmake --build "$build" --target make_fuzz_seeds launcher-pack launcher make_icon
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-rm -rf "$corpus/file_table" "$corpus/pe"
-mkdir -p "$corpus/file_table" "$corpus/pe"
+rm -rf "$corpus/file_table" "$corpus/pe" "$corpus/branding"
+mkdir -p "$corpus/file_table" "$corpus/pe" "$corpus/branding"
 "$build/tests/fuzz/make_fuzz_seeds" tables "$corpus"
 
 # A payload of three tiny files, packed into the smallest image, plainly and branded, and
@@ -35,4 +35,9 @@ $pack --icon "$work/seed.ico" --version-info FileVersion=1.2.3.4 --version-info 
 
 $build/launcher-pack pack --stub "$build/launcher-stub.exe" -o "$corpus/pe/stub_tiny" $payload
 "$build/tests/fuzz/make_fuzz_seeds" images "$corpus"
+
+# Branding files, each after the byte that says what it is.
+{ printf i; cat "$work/seed.ico"; } >"$corpus/branding/icon"
+{ printf m; cat "$work/seed.manifest"; } >"$corpus/branding/manifest"
+printf 'v# seed\r\nCompanyName=Example\r\n\r\nFileVersion=1.2.3.4\n' >"$corpus/branding/version_info"
 echo "seeds written to $corpus"

@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "file_table.h"
 #include "table/inputs.h"
+#include "fuzz_input.h"
 #include "pe/pe_image.h"
 #include "preflight/preflight.h"
 #include "pe/resource_tree.h"
@@ -29,28 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A result no reader may give aborts the run.
-void Expect(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-const fs::path &InputPath()
-{
-    static const fs::path path = fs::temp_directory_path() / ("pe_fuzz-" + std::to_string(getpid()));
-    return path;
-}
-
-void RemoveInput() { std::remove(InputPath().c_str()); }
-
-void WriteInput(const uint8_t *data, size_t size)
-{
-    FILE *out = std::fopen(InputPath().c_str(), "wb");
-    Expect(out != nullptr);
-    Expect(std::fwrite(data, 1, size, out) == size);
-    Expect(std::fclose(out) == 0);
-}
+using fuzz::Expect;
+using fuzz::InputPath;
 
 bool IsImage(const uint8_t *data, size_t size) { return size >= 2 && data[0] == 'M' && data[1] == 'Z'; }
 
@@ -206,13 +187,13 @@ void DescribeImage(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::atexit(RemoveInput);
+    std::atexit(fuzz::RemoveInput);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    WriteInput(data, size);
+    fuzz::WriteInput(data, size);
     DescribeImage(data, size);
     try {
         TableView table(InputPath());
@@ -226,8 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint8_t *input = data + offset;
         uint64_t next = kTableHeaderSize;
         for (const auto &entry : table.Entries()) {
-            auto at = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(entry.name) - start);
-            Expect(at == next && entry.data == reinterpret_cast<const unsigned char *>(entry.name) + kEntryHeaderSize);
+            // The names are copies; the data stays in the mapping, after its entry's header.
+            auto at = static_cast<uint64_t>(entry.data - kEntryHeaderSize - start);
+            Expect(at == next);
             Expect(at + kEntryHeaderSize + entry.size <= length);
             Expect(entry.nameLength > 0 && entry.nameLength <= kMaxNameLength &&
                    std::strlen(entry.name) == entry.nameLength);

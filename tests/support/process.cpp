@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,10 @@ Process::Process(const std::vector<std::string> &argv, const ProcessOptions &opt
         dup2(OpenOutput(options.out), 1);
         dup2(OpenOutput(options.err), 2);
         setpgid(0, 0);
+        if (options.addressSpace) {
+            struct rlimit limit = {options.addressSpace, options.addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<std::string> environment = options.environment;
         for (auto &entry : environment)
             putenv(entry.data());
@@ -83,21 +88,22 @@ int Process::Wait()
     return Status(status);
 }
 
-RunResult RunProgram(const std::vector<std::string> &argv)
+RunResult RunProgram(const std::vector<std::string> &argv, uint64_t addressSpace)
 {
     ScratchDir dir;
     ProcessOptions options;
+    options.addressSpace = addressSpace;
     options.out = dir / "stdout";
     options.err = dir / "stderr";
     int status = Process(argv, options).Wait();
     return {status, ReadBytes(options.out), ReadBytes(options.err)};
 }
 
-RunResult RunPack(const std::vector<std::string> &args)
+RunResult RunPack(const std::vector<std::string> &args, uint64_t addressSpace)
 {
     std::vector<std::string> argv{BuildFile("launcher-pack").string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv);
+    return RunProgram(argv, addressSpace);
 }
 
 } // namespace packtest

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ProcessOptions {
     std::filesystem::path out, err;
     std::vector<std::string> environment; // NAME=value, over the caller's
     int timeoutSeconds = 0;               // 0: no limit
+    uint64_t addressSpace = 0;            // bytes the program may map (RLIMIT_AS); 0: no limit
 };
 
 // A program (searched on PATH) started in a process group of its own; the group is killed
@@ -41,10 +43,11 @@ struct RunResult {
     std::string err;
 };
 
-// Runs a program to its end and collects what it wrote.
-RunResult RunProgram(const std::vector<std::string> &argv);
+// Runs a program to its end, in at most addressSpace bytes (0: no limit), and collects what it
+// wrote.
+RunResult RunProgram(const std::vector<std::string> &argv, uint64_t addressSpace = 0);
 // Runs the built launcher-pack with these arguments.
-RunResult RunPack(const std::vector<std::string> &args);
+RunResult RunPack(const std::vector<std::string> &args, uint64_t addressSpace = 0);
 
 } // namespace packtest
 

@@ -261,6 +261,17 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     Write("latin1.txt", "ProductName=Setup\r\nCompanyName=Caf\xe9\r\n");
     Write("utf16.txt", std::string("C\0=\0x\0", 6));
     Write("odd.txt", std::string("\xff\xfe" "C\0=\0x", 7));
+    // A NUL character reaches the value only from UTF-16; UTF-8 with a zero byte is refused earlier.
+    std::string nul = "\xff\xfe";
+    for (char c : std::string("CompanyName=Exa\0mple\n", 21))
+        nul += std::string{c, '\0'};
+    Write("nul.txt", nul);
+    Write("escape.txt", "Company\x1b[2JName=x\n");
+    Write("unclosed.manifest", "<assembly><trustInfo></assembly>");
+    const std::string level = "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level=\"";
+    const std::string levelEnd = "\"/></requestedPrivileges></security></trustInfo></assembly>";
+    Write("c1.manifest", level + "\xc2\x9b" "31masInvoker" + levelEnd);
+    Write("long.manifest", level + std::string(500000, 'a') + levelEnd);
 
     fs::create_directory(dir_ / "out");
     std::vector<std::string> before = Listing(dir_.Path());
@@ -275,7 +286,7 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"an image inside the directory", {"--icon", "@offset.ico"}, "@offset.ico: image 1 of 1 starts at offset 10"},
         {"an image that is no picture", {"--icon", "@garbage.ico"},
          "@garbage.ico: image 1 of 1 is neither a bitmap nor a PNG image"},
-        {"a missing icon", {"--icon", "@absent.ico"}, "@absent.ico: cannot read"},
+        {"a missing icon", {"--icon", "@absent.ico"}, "@absent.ico: cannot open"},
         {"an empty manifest", {"--manifest", "@empty.manifest"}, "@empty.manifest: the manifest is empty"},
         {"a manifest that is no XML", {"--manifest", "@text.manifest"}, "@text.manifest: not an XML manifest"},
         {"a directory as manifest", {"--manifest", "@"}, "is a directory"},
@@ -301,6 +312,21 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"a sign", {"--version-info", "ProductVersion=+1"}, "is not a version number"},
         {"a letter", {"--version-info", "ProductVersion=1.2b"}, "is not a version number"},
         {"OUT is the icon", {"--icon", "@good.ico", "-o", "@good.ico"}, "@good.ico: is also an input"},
+        {"a NUL in a value", {"--version-info-file", "@nul.txt"},
+         "@nul.txt:1: CompanyName: the value holds control character 0x0 at character 4"},
+        {"an escape in a value", {"--version-info", "CompanyName=a\x1b[31mb"},
+         "--version-info CompanyName=a\\x1b[31mb: CompanyName: the value holds control character 0x1b"},
+        {"a line break in a value", {"--version-info", "ProductName=a\nb"}, "the value holds control character 0xa"},
+        {"a C1 control in a value", {"--version-info", "ProductName=a\xc2\x9b" "b"},
+         "the value holds control character 0x9b"},
+        {"an escape in a key of a file", {"--version-info-file", "@escape.txt"},
+         "@escape.txt:1: unknown key \"Company\\x1b[2JName\""},
+        {"an escape in a file name", {"--icon", "@a\x1b[31mb.ico"}, "@a\\x1b[31mb.ico: cannot open"},
+        {"a malformed manifest", {"--manifest", "@unclosed.manifest"}, "@unclosed.manifest: not well-formed XML"},
+        {"a C1 control in a manifest attribute", {"--manifest", "@c1.manifest"},
+         "level=\"\\u009b31masInvoker\" is none of"},
+        {"a long manifest attribute", {"--manifest", "@long.manifest"},
+         "level=\"" + std::string(120, 'a') + u8"…\" is none of"},
     }, {"pack", "--stub", BuildFile("launcher-stub.exe").string()}, {BuildFile("demo").string()});
     EXPECT_EQ(Listing(dir_.Path()), before);
     EXPECT_EQ(ReadBytes(dir_ / "good.ico"), ico);

@@ -1,11 +1,14 @@
-// launcher-pack table under faults: a full file system, inputs that cannot be read or that
-// change while they are packed, a bad OUT, the same file twice. Whatever fails, the exit
-// status is 1, the message names the file, and OUT is either the whole table or what it was.
+// launcher-pack under faults: a full file system, inputs that cannot be read, that are FIFOs or
+// that change or shrink while they are read, a bad OUT (a FIFO, a device, the stub), the same
+// file twice. Whatever fails, the exit status is 1, the message names the file, and OUT is
+// either the whole table or what it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -163,7 +166,7 @@ TEST_F(PackFaults, InputThatChangesWhilePackedFailsTheWrite)
              fs::remove(p);
              fs::create_directory(p);
          },
-         "cannot read"},
+         "is a directory"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +202,10 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         std::vector<fs::path> inputs;
         std::string error;
     };
-    const Case cases[] = {
+    fs::path fifo = dir_ / "fifo.bin", device = dir_ / "null.bin";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::vector<Case> cases = {
+        {"a FIFO", fifo, {setup_}, "is a FIFO, not a regular file"},
         {"a directory", dir_ / "a-directory", {setup_}, "is a directory"},
         {"a directory with a slash", dir_ / "a-directory/", {setup_}, "is a directory"},
         {"a symlink to a directory", dir_ / "link-to-directory", {setup_}, "is a directory"},
@@ -209,6 +215,9 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         {"an input", setup_, {setup_}, "is also an input"},
         {"an input in a directory", inputDir / "setup.exe", {inputDir}, "is also an input"},
     };
+    // A device as /dev/null is, where the privilege to make one is there.
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"a character device", device, {setup_}, "is a character device, not a regular file"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Names before = Listing(dir_);
@@ -221,6 +230,90 @@ TEST_F(PackFaults, OutputThatCannotBeWrittenLeavesEverythingAlone)
         EXPECT_EQ(Listing(inputDir), Names{"setup.exe"});
         EXPECT_EQ(ReadBytes(setup_), kSetup);
         EXPECT_EQ(ReadBytes(inputDir / "setup.exe"), kSetup);
+    }
+}
+
+TEST_F(PackFaults, OutputOfANameAsLongAsTheSystemTakesIsWritten)
+{
+    fs::path out = outDir_ / (std::string(241, 'n') + ".bin");
+    RunResult result = Table(out, {setup_});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(out), MakeTable({{"setup.exe", kSetup}}));
+    EXPECT_EQ(Listing(outDir_), Names{out.filename().string()});
+}
+
+// A second process shrinks the input once the copy has begun, as the temporary file beside OUT
+// shows: the run fails naming the input, and leaves nothing, whether it copies from the input
+// (pack) or from a mapped table (extract).
+TEST_F(PackFaults, InputThatShrinksWhileReadGivesNoOutput)
+{
+    const uint64_t size = uint64_t(1) << 30;
+    fs::path big = dir_ / "big.dat", table = dir_ / "big.table";
+    std::string header = MakeTable({{"setup.exe", std::string()}});
+    SetUint32(header, 4 + 32, static_cast<uint32_t>(size));
+    WriteBytes(table, header);
+    struct Case {
+        const char *what;
+        fs::path input;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"pack", big, {"table", "-o", out_.string(), setup_.string(), big.string()}},
+        {"extract", table, {"extract", "-C", outDir_.string(), table.string()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(big, "");
+        fs::resize_file(big, size);
+        fs::resize_file(table, 4 + 36 + size);
+        packtest::ProcessOptions options;
+        options.err = dir_ / "stderr";
+        options.timeoutSeconds = 60;
+        std::vector<std::string> argv{packtest::BuildFile("launcher-pack").string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        packtest::Process run(argv, options);
+        for (int waited = 0; Listing(outDir_).empty() && waited < 20000; waited++)
+            usleep(1000);
+        fs::resize_file(c.input, 4 + 36 + 4096);
+        EXPECT_EQ(run.Wait(), 1);
+        EXPECT_THAT(ReadBytes(options.err), HasSubstr(c.input.string() + ": the file shrank while it was being read"));
+        EXPECT_TRUE(Listing(outDir_).empty());
+    }
+}
+
+TEST_F(PackFaults, OutputThatIsTheStubIsRefused)
+{
+    fs::path stub = dir_ / "stub.exe", link = dir_ / "link.exe";
+    fs::copy_file(packtest::BuildFile("launcher-stub.exe"), stub);
+    fs::create_hard_link(stub, link);
+    std::string bytes = ReadBytes(stub);
+    for (const fs::path &out : {dir_ / "." / "stub.exe", link}) {
+        SCOPED_TRACE(out.string());
+        RunResult result = packtest::RunPack(
+            {"pack", "--stub", stub.string(), "-o", out.string(), packtest::BuildFile("demo").string()});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr(out.string() + ": is also an input (" + stub.string()));
+        EXPECT_EQ(ReadBytes(stub), bytes);
+        EXPECT_EQ(Listing(dir_), (Names{"link.exe", "out", "setup.exe", "stub.exe"}));
+    }
+}
+
+TEST_F(PackFaults, FifoToListOrExtractIsRefusedAtOnce)
+{
+    fs::path fifo = dir_ / "launcher.exe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::vector<std::vector<std::string>> runs = {{"list", fifo.string()},
+                                                        {"extract", "-C", outDir_.string(), fifo.string()}};
+    for (const auto &args : runs) {
+        SCOPED_TRACE(args[0]);
+        packtest::ProcessOptions options;
+        options.err = dir_ / "stderr";
+        options.timeoutSeconds = 10;
+        std::vector<std::string> argv{packtest::BuildFile("launcher-pack").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_EQ(packtest::Process(argv, options).Wait(), 1);
+        EXPECT_THAT(ReadBytes(options.err), HasSubstr(fifo.string() + ": is a FIFO, not a regular file"));
+        EXPECT_TRUE(Listing(outDir_).empty());
     }
 }
 

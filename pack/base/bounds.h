@@ -1,0 +1,33 @@
+// The most launcher-pack takes of each thing an input may claim, from what the formats and
+// Windows allow: past one, the input is refused with a message naming the file and the bound,
+// so that no crafted file makes it use gigabytes of memory or minutes of time. The README lists
+// them.
+#ifndef PACK_BASE_BOUNDS_H
+#define PACK_BASE_BOUNDS_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Branding files, checked before they are read. A version resource's length is a 16-bit
+// field; Windows reads manifests of a few kilobytes; a 256x256 32-bit image is 256 KiB, so the
+// images of an icon together take far less than this.
+constexpr uint64_t kLongestVersionInfoFile = 64 << 10;
+constexpr uint64_t kLongestManifest = 1 << 20;
+constexpr uint64_t kLongestIconFile = 16 << 20;
+
+// The headers of an image: the loader maps them in the first pages; a table of 65,535
+// sections takes 2.5 MiB.
+constexpr uint64_t kLongestHeaders = 4 << 20;
+
+// A DLL name in an import table: a Windows file name holds 255 characters, of up to two bytes
+// each in an ANSI code page.
+constexpr size_t kLongestDllName = 512;
+
+// A resource directory: the entries of one table; the resources in all, room for the 65,535
+// images an icon may have and more than any program carries; a resource's type or name of at
+// most this many UTF-16 units.
+constexpr size_t kMostTableEntries = 65536;
+constexpr size_t kMostResources = 98304;
+constexpr size_t kLongestResourceName = 256;
+
+#endif

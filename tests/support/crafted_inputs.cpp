@@ -1,0 +1,202 @@
+#include "crafted_inputs.h"
+
+#include <cstdint>
+#include <fstream>
+
+#include "pe/pe_layout.h"
+
+namespace fs = std::filesystem;
+
+namespace crafted {
+
+namespace {
+
+// The one section of the images made here.
+enum : uint32_t { kSectionRva = 0x1000, kSectionOffset = 0x200 };
+constexpr uint32_t kHighBit = kDirectoryHighBit;
+
+void Put16(std::string &bytes, size_t at, uint32_t value)
+{
+    if (bytes.size() < at + 2)
+        bytes.resize(at + 2);
+    bytes[at] = static_cast<char>(value);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string &bytes, size_t at, uint32_t value)
+{
+    Put16(bytes, at, value & 0xffff);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+struct Directory {
+    uint32_t index, offset, size; // offset in the section
+};
+
+// A PE32 i386 program of one section, section, at RVA 0x1000, with these data directories.
+std::string Image(const std::string &section, const std::vector<Directory> &directories,
+                  uint32_t sizeOfHeaders = kSectionOffset)
+{
+    std::string image(kSectionOffset, '\0');
+    image[0] = 'M', image[1] = 'Z';
+    Put32(image, 0x3c, 0x40);
+    image.replace(0x40, 4, std::string("PE\0\0", 4));
+    const size_t coff = 0x44, optional = coff + kCoffHeaderSize, sectionHeader = optional + 224;
+    Put16(image, coff + kCoffMachine, kMachineI386);
+    Put16(image, coff + kCoffNumberOfSections, 1);
+    Put16(image, coff + kCoffSizeOfOptionalHeader, 224);
+    Put16(image, coff + kCoffCharacteristics, kFileExecutableImage | 0x0100); // for 32-bit machines
+    Put16(image, optional + kOptMagic, kMagicPe32);
+    Put32(image, optional + 16, kSectionRva);
+    Put32(image, optional + kOptImageBase, 0x400000);
+    Put32(image, optional + kOptSectionAlignment, 0x1000);
+    Put32(image, optional + kOptFileAlignment, 0x200);
+    Put16(image, optional + 40, 4);
+    Put16(image, optional + 48, 4);
+    uint32_t rawSize = (static_cast<uint32_t>(section.size()) + 0x1ff) & ~0x1ffu;
+    Put32(image, optional + kOptSizeOfImage, kSectionRva + ((rawSize + 0xfff) & ~0xfffu));
+    Put32(image, optional + kOptSizeOfHeaders, sizeOfHeaders);
+    Put16(image, optional + kOptSubsystem, kSubsystemWindowsGui);
+    Put32(image, optional + kOptNumberOfRvaAndSizes, 16);
+    for (const auto &directory : directories) {
+        size_t at = optional + kOptDataDirectories + kDataDirectorySize * directory.index;
+        Put32(image, at, kSectionRva + directory.offset);
+        Put32(image, at + 4, directory.size);
+    }
+    image.replace(sectionHeader, 5, ".data");
+    Put32(image, sectionHeader + 8, rawSize);
+    Put32(image, sectionHeader + 12, kSectionRva);
+    Put32(image, sectionHeader + 16, rawSize);
+    Put32(image, sectionHeader + 20, kSectionOffset);
+    Put32(image, sectionHeader + 36, 0xc0000040);
+    image.resize(kSectionOffset);
+    return image + section + std::string(rawSize - section.size(), '\0');
+}
+
+// One DLL named by every descriptor of both import tables, as many as a megabyte holds.
+std::string ImportsImage()
+{
+    std::string section = std::string("KERNEL32.dll", 12) + std::string(4, '\0');
+    const uint32_t imports = 52427, delayed = 32766;
+    uint32_t importTable = static_cast<uint32_t>(section.size());
+    for (uint32_t i = 0; i < imports; i++)
+        Put32(section, importTable + 20 * i + 12, kSectionRva);
+    section.resize(importTable + 20 * (imports + 1));
+    uint32_t delayTable = static_cast<uint32_t>(section.size());
+    for (uint32_t i = 0; i < delayed; i++) {
+        Put32(section, delayTable + 32 * i, 1);
+        Put32(section, delayTable + 32 * i + 4, kSectionRva);
+    }
+    section.resize(delayTable + 32 * (delayed + 1));
+    return Image(section, {{kImportDirectory, importTable, delayTable - importTable},
+                           {kDelayImportDirectory, delayTable, static_cast<uint32_t>(section.size()) - delayTable}});
+}
+
+// A resource directory: a root with one type, whose name table has tables.size() names, each
+// with a language table of that many entries, all sharing one data entry. A negative count
+// makes the root its own type's table.
+std::string ResourceImage(const std::vector<long> &tables)
+{
+    std::string section;
+    auto table = [&](size_t at, uint32_t ids) { Put16(section, at + 14, ids); };
+    table(0, 1);
+    Put32(section, 16, 10);
+    Put32(section, 20, (tables.front() < 0 ? 0 : 24) | kHighBit);
+    table(24, static_cast<uint32_t>(tables.size()));
+    size_t at = 40 + 8 * tables.size(), dataEntry = at;
+    for (long count : tables)
+        dataEntry += 16 + 8 * static_cast<size_t>(count < 0 ? 0 : count);
+    for (size_t name = 0; name < tables.size(); name++) {
+        Put32(section, 40 + 8 * name, static_cast<uint32_t>(name + 1));
+        Put32(section, 44 + 8 * name, static_cast<uint32_t>(at) | kHighBit);
+        uint32_t count = static_cast<uint32_t>(tables[name] < 0 ? 0 : tables[name]);
+        Put16(section, at + 12, count > 0xffff ? count - 0xffff : 0);
+        table(at, count > 0xffff ? 0xffff : count);
+        for (uint32_t i = 0; i < count; i++) {
+            Put32(section, at + 16 + 8 * i, i >= 0xffff ? (static_cast<uint32_t>(dataEntry + 16) | kHighBit) : i);
+            Put32(section, at + 20 + 8 * i, static_cast<uint32_t>(dataEntry));
+        }
+        at += 16 + 8 * count;
+    }
+    Put32(section, dataEntry, kSectionRva + static_cast<uint32_t>(dataEntry) + 24);
+    Put32(section, dataEntry + 4, 8);
+    Put16(section, dataEntry + 16, 1); // a name for the named entries: "x"
+    Put16(section, dataEntry + 18, 'x');
+    section.resize(dataEntry + 32);
+    return Image(section, {{kResourceDirectory, 0, static_cast<uint32_t>(section.size())}});
+}
+
+// An icon of count entries, all of one small bitmap image of size bytes.
+std::string SharedImageIcon(uint32_t count, uint32_t size)
+{
+    std::string icon;
+    Put16(icon, 2, 1);
+    Put16(icon, 4, count);
+    uint32_t image = 6 + 16 * count;
+    for (uint32_t i = 0; i < count; i++) {
+        size_t at = 6 + 16 * i;
+        icon.resize(at + 16);
+        icon[at] = 16, icon[at + 1] = 16;
+        Put16(icon, at + 4, 1);
+        Put16(icon, at + 6, 32);
+        Put32(icon, at + 8, size);
+        Put32(icon, at + 12, image);
+    }
+    Put32(icon, image, 40); // a BITMAPINFOHEADER's size
+    icon.resize(image + size);
+    return icon;
+}
+
+fs::path Write(const fs::path &path, const std::string &bytes, uint64_t sparseSize = 0)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    if (sparseSize)
+        fs::resize_file(path, sparseSize);
+    return path;
+}
+
+} // namespace
+
+std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::path &setup)
+{
+    const std::string out = (dir / "out.exe").string(), s = stub.string(), payload = setup.string();
+    auto list = [](const fs::path &file) { return std::vector<std::string>{"list", file.string()}; };
+    auto pack = [&](std::vector<std::string> options) {
+        std::vector<std::string> args{"pack", "-o", out, "--stub", s};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(payload);
+        return args;
+    };
+    const uint64_t gib = uint64_t(1) << 30;
+    std::string imports = Write(dir / "imports" / "setup.exe", ImportsImage()).string();
+    std::string icon = Write(dir / "shared.ico", SharedImageIcon(65535, 40)).string();
+    fs::path headers = Write(dir / "headers.exe", Image("data", {}, 0x80000000u), 2 * gib + 0x1000);
+    return {
+        {"one DLL in 85,193 descriptors", {"pack", "-o", out, "--stub", s, imports}, 0, ""},
+        {"a launcher of it listed", list(out), 0, "imports only known DLLs"},
+        {"65,535 languages sharing one data entry", list(Write(dir / "languages.exe", ResourceImage({65535}))), 1,
+         "holds no file table"},
+        {"a table of 100,000 entries", list(Write(dir / "table.exe", ResourceImage({100000}))), 1,
+         "has 100000 entries, more than the 65536 a table may have"},
+        {"40 tables of 60,000 entries sharing one data entry",
+         list(Write(dir / "many.exe", ResourceImage(std::vector<long>(40, 60000)))), 1,
+         "more than 98304 resources"},
+        {"a directory that is its own table", list(Write(dir / "loop.exe", ResourceImage({-1}))), 1,
+         "is reached twice"},
+        {"SizeOfHeaders of 2 GiB", list(headers), 1, "SizeOfHeaders 2147483648 runs past the first section's data"},
+        {"an icon of 65,535 entries sharing one image", pack({"--icon", icon}), 0, ""},
+        {"a launcher of it listed", list(out), 0, "icon 133: 16x16 32-bit, 16x16 32-bit"},
+        {"an icon whose shared image adds up to 64 MiB",
+         pack({"--icon", Write(dir / "large-shared.ico", SharedImageIcon(65535, 1024)).string()}), 1,
+         "more than 16777216 bytes together"},
+        {"a sparse 1 GiB version-info file", pack({"--version-info-file", Write(dir / "v.txt", "", gib).string()}), 1,
+         "1073741824 bytes, more than a version-info file may hold (65536 bytes)"},
+        {"a sparse 3 GiB icon", pack({"--icon", Write(dir / "i.ico", "", 3 * gib).string()}), 1,
+         "more than an icon file may hold (16777216 bytes)"},
+        {"a sparse 3 GiB manifest", pack({"--manifest", Write(dir / "m.manifest", "", 3 * gib).string()}), 1,
+         "more than a manifest may hold (1048576 bytes)"},
+    };
+}
+
+} // namespace crafted
