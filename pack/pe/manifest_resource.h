@@ -4,10 +4,20 @@
 #define PACK_PE_MANIFEST_RESOURCE_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pe/resource_tree.h"
 
 enum : uint32_t {
     kManifestType = 24, // RT_MANIFEST
     kManifestName = 1,  // the manifest of a program, as the loader looks for it
 };
+
+// The application manifest of an image's resources (type 24, ID 1, any language), or null.
+const Resource *ProgramManifest(const ResourceTree &resources);
+
+// The manifest's bytes; throws PackError naming what when it is larger than a manifest may be.
+std::vector<unsigned char> ManifestBytes(const Resource &manifest, const std::string &what);
 
 #endif

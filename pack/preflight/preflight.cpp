@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "base/bounds.h"
 #include "base/code_pages.h"
 #include "base/error.h"
 #include "base/numbers.h"
@@ -44,10 +43,7 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
     if (!manifest)
         return {};
     try {
-        if (manifest->data.Size() > kLongestManifest)
-            throw PackError(what + ": " + std::to_string(manifest->data.Size()) +
-                            " bytes, more than a manifest may hold (" + std::to_string(kLongestManifest) + " bytes)");
-        std::vector<unsigned char> xml = manifest->data.Read();
+        std::vector<unsigned char> xml = ManifestBytes(*manifest, what);
         ByteView view(xml, what);
         return {RequestedExecutionLevel(view), RedirectedDlls(view)};
     } catch (const PackError &error) {
@@ -201,11 +197,6 @@ std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::
                        "; elsewhere it writes them differently and " + SETUP_PROGRAM_NAME +
                        " may not find them; ASCII names work everywhere",
                    ""};
-}
-
-const Resource *ProgramManifest(const ResourceTree &resources)
-{
-    return resources.FindAnyLanguage(ResourceId::Number(kManifestType), ResourceId::Number(kManifestName));
 }
 
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,

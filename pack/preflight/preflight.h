@@ -41,7 +41,4 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
 // code page is given or all names are ASCII.
 std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage);
 
-// The application manifest of an image's resources (type 24, ID 1, any language), or null.
-const Resource *ProgramManifest(const ResourceTree &resources);
-
 #endif

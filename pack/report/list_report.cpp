@@ -5,6 +5,7 @@
 #include "branding/branding.h"
 #include "file_table.h"
 #include "output/range_reader.h"
+#include "pe/manifest_resource.h"
 #include "preflight/execution_level.h"
 #include "report/json_writer.h"
 #include "report/names.h"
@@ -141,7 +142,7 @@ void WriteManifests(JsonWriter &json, const ResourceTree &resources)
     std::optional<std::string> level, error;
     if (manifest) {
         try {
-            std::vector<unsigned char> xml = manifest->data.Read();
+            std::vector<unsigned char> xml = ManifestBytes(*manifest, "manifest");
             ExecutionLevel requested = RequestedExecutionLevel(ByteView(xml, "manifest"));
             if (requested != ExecutionLevel::kUnstated)
                 level = LevelName(requested);
