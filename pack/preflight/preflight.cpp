@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
+#include "base/ascii.h"
 #include "base/code_pages.h"
 #include "base/error.h"
 #include "base/numbers.h"
@@ -105,13 +107,14 @@ void CheckImports(const PeImage &image, const std::string &name, const std::vect
                             "pack an intact " + name});
         return;
     }
-    std::vector<std::string> reported;
+    // By their names' ASCII lower case, as Windows compares them: a set, as an image may name
+    // many thousands.
+    std::set<std::string> skipped;
+    for (const std::string &file : safe)
+        skipped.insert(AsciiLower(file));
     for (const ImportedDll &dll : dlls) {
-        auto same = [&](const std::string &other) { return SameFileName(dll.name, other); };
-        if (IsKnownDll(dll.name) || IsApiSet(dll.name) || std::any_of(safe.begin(), safe.end(), same) ||
-            std::any_of(reported.begin(), reported.end(), same))
+        if (IsKnownDll(dll.name) || IsApiSet(dll.name) || !skipped.insert(AsciiLower(dll.name)).second)
             continue;
-        reported.push_back(dll.name);
         findings.push_back({Severity::Warning, "plantable-dll", dll.name,
                             name + " imports " + Quoted(dll.name) +
                                 ", which Windows looks for first in the temporary folder, where other programs "

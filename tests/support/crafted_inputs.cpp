@@ -92,6 +92,25 @@ std::string ImportsImage()
                            {kDelayImportDirectory, delayTable, static_cast<uint32_t>(section.size()) - delayTable}});
 }
 
+// 50,000 DLLs of different names, each named by one import descriptor: none may be
+// compared with every other.
+std::string DistinctImportsImage()
+{
+    const uint32_t dlls = 50000;
+    std::string section;
+    std::vector<uint32_t> names;
+    for (uint32_t i = 0; i < dlls; i++) {
+        names.push_back(static_cast<uint32_t>(section.size()));
+        std::string name = "d" + std::to_string(100000 + i) + ".dll";
+        section += name + std::string(1, '\0');
+    }
+    uint32_t importTable = static_cast<uint32_t>(section.size());
+    section.resize(importTable + 20 * (dlls + 1));
+    for (uint32_t i = 0; i < dlls; i++)
+        Put32(section, importTable + 20 * i + 12, kSectionRva + names[i]);
+    return Image(section, {{kImportDirectory, importTable, 20 * (dlls + 1)}});
+}
+
 // A resource directory: a root with one type, whose name table has tables.size() names, each
 // with a language table of that many entries, all sharing one data entry. A negative count
 // makes the root its own type's table.
@@ -170,11 +189,13 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
     };
     const uint64_t gib = uint64_t(1) << 30;
     std::string imports = Write(dir / "imports" / "setup.exe", ImportsImage()).string();
+    std::string distinct = Write(dir / "distinct" / "setup.exe", DistinctImportsImage()).string();
     std::string icon = Write(dir / "shared.ico", SharedImageIcon(65535, 40)).string();
     fs::path headers = Write(dir / "headers.exe", Image("data", {}, 0x80000000u), 2 * gib + 0x1000);
     return {
         {"one DLL in 85,193 descriptors", {"pack", "-o", out, "--stub", s, imports}, 0, ""},
         {"a launcher of it listed", list(out), 0, "imports only known DLLs"},
+        {"50,000 DLLs of different names", {"pack", "-o", out, "--stub", s, distinct}, 0, ""},
         {"65,535 languages sharing one data entry", list(Write(dir / "languages.exe", ResourceImage({65535}))), 1,
          "holds no file table"},
         {"a table of 100,000 entries", list(Write(dir / "table.exe", ResourceImage({100000}))), 1,
