@@ -20,7 +20,8 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
     -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
 cmake --build "$build" --target fuzzers --parallel
 
-status=0
+# The targets side by side, each on a core of its own where there are enough.
+pids=
 for source in "$repo"/tests/fuzz/*_fuzz.cpp; do
     target=$(basename "$source" .cpp)
     name=${target%_fuzz}
@@ -31,11 +32,20 @@ for source in "$repo"/tests/fuzz/*_fuzz.cpp; do
     # libFuzzer adds new inputs to the first corpus directory only.
     set -- "$corpus"
     if [ -d "$seeds" ]; then set -- "$@" "$seeds"; fi
-    echo "== $target: $seconds s"
-    if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$@"; then
-        echo "== $target: FINDING, input kept in $findings/" >&2
-        status=1
-    fi
+    echo "== $target: $seconds s, its output in $build/$target.log"
+    (
+        if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+            -print_final_stats=1 -artifact_prefix="$findings/" "$@" >"$build/$target.log" 2>&1; then
+            tail -n 40 "$build/$target.log" >&2
+            echo "== $target: FINDING, input kept in $findings/" >&2
+            exit 1
+        fi
+        grep '^stat::' "$build/$target.log" | sed "s/^/$target /"
+    ) &
+    pids="$pids $!"
+done
+status=0
+for pid in $pids; do
+    wait "$pid" || status=1
 done
 exit $status
