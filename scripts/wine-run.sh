@@ -22,6 +22,12 @@ out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 status=0
 wine "$@" >"$out" 2>"$err" </dev/null || status=$?
+# Under load, Wine now and then fails to start the program at all (its loader says so, and
+# the program never ran): once more, then whatever it gives.
+if [ "$status" -ne 0 ] && grep -q '^ShellExecuteEx failed' "$err"; then
+    status=0
+    wine "$@" >"$out" 2>"$err" </dev/null || status=$?
+fi
 cat "$out"
 cat "$err" >&2
 exit "$status"
