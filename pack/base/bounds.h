@@ -15,6 +15,11 @@ constexpr uint64_t kLongestVersionInfoFile = 64 << 10;
 constexpr uint64_t kLongestManifest = 1 << 20;
 constexpr uint64_t kLongestIconFile = 16 << 20;
 
+// A manifest's elements as read, their names, namespaces and attributes with them: a few times
+// the manifest's own size, unless it repeats a long namespace on each of many elements or
+// expands entities.
+constexpr uint64_t kMostXmlMemory = 8 << 20;
+
 // The headers of an image: the loader maps them in the first pages; a table of 65,535
 // sections takes 2.5 MiB.
 constexpr uint64_t kLongestHeaders = 4 << 20;

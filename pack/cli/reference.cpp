@@ -68,7 +68,8 @@ const std::vector<ManSection> &ReferenceSections()
          "Branding files are measured before they are read: a --version-info-file of at most " +
              Size(kLongestVersionInfoFile) + ", a --manifest of at most " + Size(kLongestManifest) +
              ", an --icon file, and its images together, of at most " + Size(kLongestIconFile) +
-             ". What an image claims is bounded too: its headers end before its first section's data (and "
+             "; a manifest's elements, as read with their names, namespaces and attributes, take at most " +
+             Size(kMostXmlMemory) + ". What an image claims is bounded too: its headers end before its first section's data (and "
              "within " +
              Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
              " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +

@@ -5,6 +5,7 @@
 #define PACK_PLATFORM_XML_H
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ struct XmlElement {
 // The elements of the document in document order; throws PackError naming xml.What() for XML
 // that is not well-formed.
 std::vector<XmlElement> ReadXmlElements(const ByteView &xml);
+
+// Adds what element takes in memory to held; throws PackError naming xml.What() once the
+// elements take more than kMostXmlMemory together.
+void CountHeld(const ByteView &xml, const XmlElement &element, uint64_t &held);
 
 } // namespace platform
 

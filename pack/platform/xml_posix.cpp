@@ -3,8 +3,11 @@
 
 #include <climits>
 #include <cstring>
+// Debian's expat reads document type declarations; its header declares their bounds only so.
+#define XML_DTD
 #include <expat.h>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/printable.h"
@@ -14,15 +17,24 @@ namespace platform {
 namespace {
 
 const char kSeparator = '|'; // between an element's namespace and its local name
+// Past expat's first 8 MiB, what entities expand to: its default of a hundred times the
+// document is far more than a manifest of a megabyte needs.
+const float kMostAmplification = 4;
 
 struct Reading {
+    const ByteView &xml;
+    XML_Parser parser;
     std::vector<XmlElement> elements;
     std::vector<size_t> open; // the elements not yet ended, innermost last
+    uint64_t held = 0;
+    std::optional<PackError> failure; // thrown once expat has stopped
 };
 
 void XMLCALL StartElement(void *data, const XML_Char *name, const XML_Char **attributes)
 {
     auto *reading = static_cast<Reading *>(data);
+    if (reading->failure)
+        return;
     XmlElement element;
     const char *separator = std::strrchr(name, kSeparator);
     element.space = separator ? std::string(name, separator) : std::string();
@@ -32,11 +44,23 @@ void XMLCALL StartElement(void *data, const XML_Char *name, const XML_Char **att
         if (!std::strchr(attribute[0], kSeparator))
             element.attributes.emplace(attribute[0], attribute[1]);
     element.parent = reading->open.empty() ? XmlElement::kNoParent : reading->open.back();
+    try {
+        CountHeld(reading->xml, element, reading->held);
+    } catch (const PackError &error) {
+        reading->failure = error;
+        XML_StopParser(reading->parser, XML_FALSE);
+        return;
+    }
     reading->open.push_back(reading->elements.size());
     reading->elements.push_back(std::move(element));
 }
 
-void XMLCALL EndElement(void *data, const XML_Char *) { static_cast<Reading *>(data)->open.pop_back(); }
+void XMLCALL EndElement(void *data, const XML_Char *)
+{
+    auto *reading = static_cast<Reading *>(data);
+    if (!reading->failure)
+        reading->open.pop_back();
+}
 
 } // namespace
 
@@ -46,13 +70,17 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
                                                                     XML_ParserFree);
     if (!parser)
         throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
-    Reading reading;
+    Reading reading{xml, parser.get(), {}, {}, 0, {}};
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), kMostAmplification);
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), StartElement, EndElement);
     if (xml.Size() > INT_MAX)
         throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
-    if (XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()), 1) !=
-        XML_STATUS_OK)
+    bool parsed = XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()),
+                            1) == XML_STATUS_OK;
+    if (reading.failure)
+        throw *reading.failure;
+    if (!parsed)
         throw PackError(Quoted(xml.What()) + ": not well-formed XML, line " +
                         std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                         XML_ErrorString(XML_GetErrorCode(parser.get())));

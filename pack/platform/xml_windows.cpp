@@ -121,6 +121,7 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
     Owned<IXmlReader> reader = ReaderOver(xml);
     std::vector<XmlElement> elements;
     std::vector<size_t> open; // the elements not yet ended, innermost last
+    uint64_t held = 0;
     XmlNodeType type;
     HRESULT result;
     while ((result = reader->Read(&type)) == S_OK) {
@@ -129,6 +130,7 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
         if (type != XmlNodeType_Element)
             continue;
         elements.push_back(Element(xml, *reader, open.empty() ? XmlElement::kNoParent : open.back()));
+        CountHeld(xml, elements.back(), held);
         if (!reader->IsEmptyElement())
             open.push_back(elements.size() - 1);
     }

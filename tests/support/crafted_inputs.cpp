@@ -166,6 +166,15 @@ std::string SharedImageIcon(uint32_t count, uint32_t size)
     return icon;
 }
 
+// A manifest of elements elements in one default namespace of size bytes.
+std::string NamespaceManifest(size_t size, size_t elements)
+{
+    std::string body;
+    for (size_t i = 0; i < elements; i++)
+        body += "<a/>";
+    return "<assembly xmlns=\"urn:" + std::string(size, 'x') + "\">" + body + "</assembly>";
+}
+
 fs::path Write(const fs::path &path, const std::string &bytes, uint64_t sparseSize = 0)
 {
     fs::create_directories(path.parent_path());
@@ -215,6 +224,9 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
          "1073741824 bytes, more than a version-info file may hold (65536 bytes)"},
         {"a sparse 3 GiB icon", pack({"--icon", Write(dir / "i.ico", "", 3 * gib).string()}), 1,
          "more than an icon file may hold (16777216 bytes)"},
+        {"a manifest repeating a namespace of 500,000 bytes on 130,000 elements",
+         pack({"--manifest", Write(dir / "namespace.manifest", NamespaceManifest(500000, 130000)).string()}), 1,
+         "its elements take more than 8388608 bytes as read"},
         {"a sparse 3 GiB manifest", pack({"--manifest", Write(dir / "m.manifest", "", 3 * gib).string()}), 1,
          "more than a manifest may hold (1048576 bytes)"},
     };
