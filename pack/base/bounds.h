@@ -20,6 +20,10 @@ constexpr uint64_t kLongestIconFile = 16 << 20;
 // expands entities.
 constexpr uint64_t kMostXmlMemory = 8 << 20;
 
+// The version resources of an image, read together: one takes at most 64 KiB, and a program
+// carries one, or one a language.
+constexpr uint64_t kMostVersionInfoBytes = 1 << 20;
+
 // The headers of an image: the loader maps them in the first pages; a table of 65,535
 // sections takes 2.5 MiB.
 constexpr uint64_t kLongestHeaders = 4 << 20;

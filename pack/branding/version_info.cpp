@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "base/bounds.h"
 #include "base/error.h"
@@ -242,6 +243,15 @@ std::vector<VersionString> Strings(const ReadBlock &root)
 }
 
 
+// The image a resource was read from, for messages.
+std::string ImageOf(const Resource &resource)
+{
+    for (const auto &piece : resource.data.pieces)
+        if (const auto *range = std::get_if<FileRange>(&piece))
+            return Quoted(ShownPath(range->path));
+    return "the image";
+}
+
 } // namespace
 
 const std::vector<std::string> &VersionInfoKeys()
@@ -327,9 +337,14 @@ std::vector<unsigned char> VersionInfo::Bytes() const
 std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
 {
     std::vector<VersionInfoFacts> found;
+    uint64_t read = 0;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
             std::vector<unsigned char> data = resource.data.Read(kMaxBlockBytes);
+            // Many entries of a directory may share one data entry.
+            if ((read += data.size()) > kMostVersionInfoBytes)
+                throw PackError(ImageOf(resource) + ": its version resources take more than " +
+                                std::to_string(kMostVersionInfoBytes) + " bytes together, more than a program carries");
             VersionInfoFacts facts{resource.name, resource.language, true, {}, {}, {}};
             if (auto root = ReadRoot(ByteView(data, "version info " + resource.name.Text()))) {
                 facts.malformed = false;

@@ -44,6 +44,7 @@ struct VersionString {
 
 // What a version resource holds: its two versions as text ("1.2.3.4") and its strings in
 // the order it holds them, in UTF-8; malformed (and no strings) when its root or fixed part is.
+// Throws PackError naming the image when they take more than kMostVersionInfoBytes together.
 struct VersionInfoFacts {
     ResourceId name;
     ResourceId language;

@@ -74,7 +74,7 @@ const std::vector<ManSection> &ReferenceSections()
              Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
              " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +
              Text(kMostResources) + " resources, a resource's name " + Text(kLongestResourceName) +
-             " characters. Past a bound the input is refused, naming the file and the bound.\n"},
+             " characters, its version resources together " + Size(kMostVersionInfoBytes) + ". Past a bound the input is refused, naming the file and the bound.\n"},
         {"BRANDING FILES",
          "--icon FILE.ico: an icon file (not a cursor), every image of it, PNG-compressed ones\n"
          "included, replaces the launcher's icon group " +

@@ -112,14 +112,15 @@ std::string DistinctImportsImage()
 }
 
 // A resource directory: a root with one type, whose name table has tables.size() names, each
-// with a language table of that many entries, all sharing one data entry. A negative count
-// makes the root its own type's table.
-std::string ResourceImage(const std::vector<long> &tables)
+// with a language table of that many entries, all sharing one data entry of data. A negative
+// count makes the root its own type's table.
+std::string ResourceImage(const std::vector<long> &tables, uint32_t type = 10,
+                          const std::string &data = std::string(8, '\0'))
 {
     std::string section;
     auto table = [&](size_t at, uint32_t ids) { Put16(section, at + 14, ids); };
     table(0, 1);
-    Put32(section, 16, 10);
+    Put32(section, 16, type);
     Put32(section, 20, (tables.front() < 0 ? 0 : 24) | kHighBit);
     table(24, static_cast<uint32_t>(tables.size()));
     size_t at = 40 + 8 * tables.size(), dataEntry = at;
@@ -138,11 +139,35 @@ std::string ResourceImage(const std::vector<long> &tables)
         at += 16 + 8 * count;
     }
     Put32(section, dataEntry, kSectionRva + static_cast<uint32_t>(dataEntry) + 24);
-    Put32(section, dataEntry + 4, 8);
+    Put32(section, dataEntry + 4, static_cast<uint32_t>(data.size()));
     Put16(section, dataEntry + 16, 1); // a name for the named entries: "x"
     Put16(section, dataEntry + 18, 'x');
-    section.resize(dataEntry + 32);
+    section.resize(dataEntry + 24);
+    section += data;
     return Image(section, {{kResourceDirectory, 0, static_cast<uint32_t>(section.size())}});
+}
+
+// A version resource of 64 KiB: its fixed part, then one string table of as many empty
+// strings as it holds.
+std::string VersionResource()
+{
+    auto block = [](const std::u16string &key, std::string value, const std::vector<std::string> &children) {
+        std::string bytes(6, '\0');
+        for (char16_t unit : key + u'\0')
+            Put16(bytes, bytes.size(), unit);
+        bytes.resize((bytes.size() + 3) & ~size_t(3));
+        bytes += value;
+        for (const auto &child : children)
+            bytes.resize((bytes.size() + 3) & ~size_t(3)), bytes += child;
+        Put16(bytes, 0, static_cast<uint32_t>(bytes.size()));
+        Put16(bytes, 2, static_cast<uint32_t>(value.size()));
+        return bytes;
+    };
+    std::string fixed(52, '\0');
+    Put32(fixed, 0, 0xfeef04bd);
+    Put32(fixed, 4, 0x10000);
+    std::vector<std::string> strings(5350, block(u"a", "", {}));
+    return block(u"VS_VERSION_INFO", fixed, {block(u"StringFileInfo", "", {block(u"040904B0", "", strings)})});
 }
 
 // An icon of count entries, all of one small bitmap image of size bytes.
@@ -220,6 +245,10 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
         {"an icon whose shared image adds up to 64 MiB",
          pack({"--icon", Write(dir / "large-shared.ico", SharedImageIcon(65535, 1024)).string()}), 1,
          "more than 16777216 bytes together"},
+        {"a stub of 65,535 version resources of 64 KiB sharing one data entry",
+         {"pack", "-o", out, "--stub", Write(dir / "versions.exe", ResourceImage({65535}, 16, VersionResource())).string(),
+          payload},
+         1, "its version resources take more than 1048576 bytes together"},
         {"a sparse 1 GiB version-info file", pack({"--version-info-file", Write(dir / "v.txt", "", gib).string()}), 1,
          "1073741824 bytes, more than a version-info file may hold (65536 bytes)"},
         {"a sparse 3 GiB icon", pack({"--icon", Write(dir / "i.ico", "", 3 * gib).string()}), 1,
