@@ -229,11 +229,17 @@ std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources)
             images.emplace(resource.name.number, &resource);
     std::map<uint32_t, bool> png;
     std::vector<IconGroupFacts> groups;
+    size_t named = 0;
     for (const auto &resource : resources.Resources()) {
         if (!(resource.type == kGroup))
             continue;
         IconGroupFacts group{resource.name, resource.language, {}};
-        for (const GroupEntry &entry : ReadGroup(resource)) {
+        std::vector<GroupEntry> entries = ReadGroup(resource);
+        // Many entries of a directory may share one group's data.
+        if ((named += entries.size()) > kMostResources)
+            throw PackError(ImageOf(resource) + ": its icon groups name more than " + std::to_string(kMostResources) +
+                            " images together, more than it may hold resources");
+        for (const GroupEntry &entry : entries) {
             auto image = images.find(entry.id);
             bool present = image != images.end();
             group.images.push_back({entry.id, entry.fields.width ? entry.fields.width : 256u,

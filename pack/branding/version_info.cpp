@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #include "base/bounds.h"
 #include "base/error.h"
@@ -242,15 +241,6 @@ std::vector<VersionString> Strings(const ReadBlock &root)
     return strings;
 }
 
-
-// The image a resource was read from, for messages.
-std::string ImageOf(const Resource &resource)
-{
-    for (const auto &piece : resource.data.pieces)
-        if (const auto *range = std::get_if<FileRange>(&piece))
-            return Quoted(ShownPath(range->path));
-    return "the image";
-}
 
 } // namespace
 

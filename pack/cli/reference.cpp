@@ -69,12 +69,14 @@ const std::vector<ManSection> &ReferenceSections()
              Size(kLongestVersionInfoFile) + ", a --manifest of at most " + Size(kLongestManifest) +
              ", an --icon file, and its images together, of at most " + Size(kLongestIconFile) +
              "; a manifest's elements, as read with their names, namespaces and attributes, take at most " +
-             Size(kMostXmlMemory) + ". What an image claims is bounded too: its headers end before its first section's data (and "
+             Size(kMostXmlMemory) +
+             ". What an image claims is bounded too: its headers end before its first section's data (and "
              "within " +
              Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
              " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +
-             Text(kMostResources) + " resources, a resource's name " + Text(kLongestResourceName) +
-             " characters, its version resources together " + Size(kMostVersionInfoBytes) + ". Past a bound the input is refused, naming the file and the bound.\n"},
+             Text(kMostResources) + " resources (and its icon groups as many images together), a resource's name " +
+             Text(kLongestResourceName) + " characters, its version resources together " +
+             Size(kMostVersionInfoBytes) + ". Past a bound the input is refused, naming the file and the bound.\n"},
         {"BRANDING FILES",
          "--icon FILE.ico: an icon file (not a cursor), every image of it, PNG-compressed ones\n"
          "included, replaces the launcher's icon group " +

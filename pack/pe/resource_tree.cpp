@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <variant>
+
+#include "base/error.h"
+#include "base/printable.h"
 
 namespace {
 
@@ -25,6 +29,14 @@ ResourceId ResourceId::Name(std::string_view ascii)
     id.isName = true;
     id.name.assign(ascii.begin(), ascii.end());
     return id;
+}
+
+std::string ImageOf(const Resource &resource)
+{
+    for (const auto &piece : resource.data.pieces)
+        if (const auto *range = std::get_if<FileRange>(&piece))
+            return Quoted(ShownPath(range->path));
+    return "the image";
 }
 
 std::string ResourceId::Text() const

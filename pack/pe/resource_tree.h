@@ -36,6 +36,9 @@ struct Resource {
     Contents data;
 };
 
+// The image a resource was read from, quoted for messages; "the image" for one made in memory.
+std::string ImageOf(const Resource &resource);
+
 // A tree serialised for a section at a given RVA: the directory (tables, data entries, name
 // strings), then each resource's data at its offset from the start.
 struct ResourceSection {

@@ -147,6 +147,66 @@ std::string ResourceImage(const std::vector<long> &tables, uint32_t type = 10,
     return Image(section, {{kResourceDirectory, 0, static_cast<uint32_t>(section.size())}});
 }
 
+// A launcher's resources: its file table of setup.exe, and count languages of one resource of
+// this type sharing one data entry of data.
+std::string SharedResourceLauncher(uint32_t type, uint32_t count, const std::string &data)
+{
+    std::string table(4, '\0'), section;
+    Put32(table, 0, 1);
+    table += std::string("setup.exe") + std::string(23, '\0') + std::string(4, '\0');
+    auto directory = [&](size_t at, uint32_t named, uint32_t ids) {
+        Put16(section, at + 12, named);
+        Put16(section, at + 14, ids);
+    };
+    auto entry = [&](size_t at, uint32_t id, uint32_t target) {
+        Put32(section, at, id);
+        Put32(section, at + 4, target);
+    };
+    const size_t fileTypes = 32, fileNames = 56, versionTypes = 80, languages = 104;
+    const size_t dataEntries = languages + 16 + 8 * size_t(count), name = dataEntries + 32;
+    directory(0, 1, 1);
+    entry(16, static_cast<uint32_t>(name) | kHighBit, fileTypes | kHighBit);
+    entry(24, type, versionTypes | kHighBit);
+    directory(fileTypes, 0, 1);
+    entry(fileTypes + 16, 132, fileNames | kHighBit);
+    directory(fileNames, 0, 1);
+    entry(fileNames + 16, 1033, static_cast<uint32_t>(dataEntries));
+    directory(versionTypes, 0, 1);
+    entry(versionTypes + 16, 1, languages | kHighBit);
+    directory(languages, 0, count);
+    for (uint32_t i = 0; i < count; i++)
+        entry(languages + 16 + 8 * i, i, static_cast<uint32_t>(dataEntries + 16));
+    Put16(section, name, 4);
+    for (size_t i = 0; i < 4; i++)
+        Put16(section, name + 2 + 2 * i, static_cast<unsigned char>("FILE"[i]));
+    size_t tableAt = name + 12, dataAt = tableAt + table.size();
+    Put32(section, dataEntries, kSectionRva + static_cast<uint32_t>(tableAt));
+    Put32(section, dataEntries + 4, static_cast<uint32_t>(table.size()));
+    Put32(section, dataEntries + 16, kSectionRva + static_cast<uint32_t>(dataAt));
+    Put32(section, dataEntries + 20, static_cast<uint32_t>(data.size()));
+    section.resize(tableAt);
+    section += table + data;
+    return Image(section, {{kResourceDirectory, 0, static_cast<uint32_t>(section.size())}});
+}
+
+// An icon group of count entries, each naming image 1.
+std::string IconGroup(uint32_t count)
+{
+    std::string group;
+    Put16(group, 2, 1);
+    Put16(group, 4, count);
+    for (uint32_t i = 0; i < count; i++) {
+        size_t at = 6 + 14 * i;
+        group.resize(at + 14);
+        group[at] = 16, group[at + 1] = 16;
+        Put16(group, at + 4, 1);
+        Put16(group, at + 6, 32);
+        Put32(group, at + 8, 40);
+        Put16(group, at + 12, 1);
+    }
+    return group;
+}
+
 // A version resource of 64 KiB: its fixed part, then one string table of as many empty
 // strings as it holds.
 std::string VersionResource()
@@ -246,9 +306,12 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
          pack({"--icon", Write(dir / "large-shared.ico", SharedImageIcon(65535, 1024)).string()}), 1,
          "more than 16777216 bytes together"},
         {"a stub of 65,535 version resources of 64 KiB sharing one data entry",
-         {"pack", "-o", out, "--stub", Write(dir / "versions.exe", ResourceImage({65535}, 16, VersionResource())).string(),
-          payload},
+         {"pack", "-o", out, "--stub",
+          Write(dir / "versions.exe", ResourceImage({65535}, 16, VersionResource())).string(), payload},
          1, "its version resources take more than 1048576 bytes together"},
+        {"65,535 icon groups sharing one of 65,535 entries",
+         list(Write(dir / "groups.exe", SharedResourceLauncher(14, 65535, IconGroup(65535)))), 1,
+         "its icon groups name more than 98304 images together"},
         {"a sparse 1 GiB version-info file", pack({"--version-info-file", Write(dir / "v.txt", "", gib).string()}), 1,
          "1073741824 bytes, more than a version-info file may hold (65536 bytes)"},
         {"a sparse 3 GiB icon", pack({"--icon", Write(dir / "i.ico", "", 3 * gib).string()}), 1,
