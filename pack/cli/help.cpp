@@ -169,6 +169,23 @@ std::string RoffExamples(const std::string &examples)
     return roff + ".fi\n.RE\n";
 }
 
+// A command's help as roff: its lines indented by two spaces, tables of options or of
+// output lines, as unfilled blocks that keep their columns.
+std::string RoffHelp(const std::string &help)
+{
+    std::string roff;
+    bool table = false;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        bool row = line.compare(0, 2, "  ") == 0;
+        if (row != table)
+            roff += row ? ".nf\n" : ".fi\n";
+        table = row;
+        roff += Roff(line) + "\n";
+    }
+    return roff + (table ? ".fi\n" : "");
+}
+
 // Paragraphs, separated by blank lines, as roff paragraphs; "- " starts a list item.
 std::string RoffParagraphs(const std::string &text)
 {
@@ -239,7 +256,7 @@ void PrintManPage(std::ostream &out)
     out << ".fi\n.SH DESCRIPTION\n" << Roff(kAbout) << ".SH COMMANDS\n";
     for (const CommandHelp *command : kCommandHelps)
         out << ".SS \"" << Roff(command->usage) << "\"\n"
-            << Roff(command->help) << RoffExamples(command->examples);
+            << RoffHelp(command->help) << RoffExamples(command->examples);
     for (const ManSection &section : ReferenceSections())
         out << ".SH " << section.title << "\n" << RoffParagraphs(section.text);
     out << ".SH EXIT STATUS\n" << Roff(kExitStatus);
