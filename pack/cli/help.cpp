@@ -101,7 +101,7 @@ const CommandHelp kVerifyHelp = {
     "inputs' table (an extra entry after the entry before it in LAUNCHER):\n"
     "  missing NAME                         in the inputs, not in LAUNCHER\n"
     "  extra NAME                           in LAUNCHER, not in the inputs\n"
-    "  differs NAME: SIZE1 \u2192 SIZE2 bytes     its size in LAUNCHER, then in the inputs\n"
+    "  differs NAME: SIZE1 \u2192 SIZE2 bytes    its size in LAUNCHER, then in the inputs\n"
     "  differs NAME: same size, other bytes\n"
     "  order: NAME is entry K, the inputs make it entry J\n"
     "A launcher without one table, and an input that changes while it is read, are errors.\n",
