@@ -23,11 +23,13 @@ trap 'rm -f "$out" "$err"' EXIT
 status=0
 wine "$@" >"$out" 2>"$err" </dev/null || status=$?
 # Under load, Wine now and then fails to start the program at all (its loader says so, and
-# the program never ran): once more, then whatever it gives.
-if [ "$status" -ne 0 ] && grep -q '^ShellExecuteEx failed' "$err"; then
+# the program never ran): twice more, a second apart, then whatever it gives.
+for retry in 1 2; do
+    [ "$status" -ne 0 ] && grep -q '^ShellExecuteEx failed' "$err" || break
+    sleep 1
     status=0
     wine "$@" >"$out" 2>"$err" </dev/null || status=$?
-fi
+done
 cat "$out"
 cat "$err" >&2
 exit "$status"

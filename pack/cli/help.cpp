@@ -101,7 +101,7 @@ const CommandHelp kVerifyHelp = {
     "inputs' table (an extra entry after the entry before it in LAUNCHER):\n"
     "  missing NAME                         in the inputs, not in LAUNCHER\n"
     "  extra NAME                           in LAUNCHER, not in the inputs\n"
-    "  differs NAME: SIZE1 \u2192 SIZE2 bytes     its size in LAUNCHER, then in the inputs\n"
+    "  differs NAME: SIZE1 \u2192 SIZE2 bytes    its size in LAUNCHER, then in the inputs\n"
     "  differs NAME: same size, other bytes\n"
     "  order: NAME is entry K, the inputs make it entry J\n"
     "A launcher without one table, and an input that changes while it is read, are errors.\n",
@@ -167,6 +167,23 @@ std::string RoffExamples(const std::string &examples)
     for (std::string line; std::getline(lines, line);)
         roff += Roff(line.compare(0, 2, "  ") == 0 ? line.substr(2) : line) + "\n";
     return roff + ".fi\n.RE\n";
+}
+
+// A command's help as roff: its lines indented by two spaces, tables of options or of
+// output lines, as unfilled blocks that keep their columns.
+std::string RoffHelp(const std::string &help)
+{
+    std::string roff;
+    bool table = false;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        bool row = line.compare(0, 2, "  ") == 0;
+        if (row != table)
+            roff += row ? ".nf\n" : ".fi\n";
+        table = row;
+        roff += Roff(line) + "\n";
+    }
+    return roff + (table ? ".fi\n" : "");
 }
 
 // Paragraphs, separated by blank lines, as roff paragraphs; "- " starts a list item.
@@ -239,7 +256,7 @@ void PrintManPage(std::ostream &out)
     out << ".fi\n.SH DESCRIPTION\n" << Roff(kAbout) << ".SH COMMANDS\n";
     for (const CommandHelp *command : kCommandHelps)
         out << ".SS \"" << Roff(command->usage) << "\"\n"
-            << Roff(command->help) << RoffExamples(command->examples);
+            << RoffHelp(command->help) << RoffExamples(command->examples);
     for (const ManSection &section : ReferenceSections())
         out << ".SH " << section.title << "\n" << RoffParagraphs(section.text);
     out << ".SH EXIT STATUS\n" << Roff(kExitStatus);

@@ -86,7 +86,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         fs::path path = fs::u8path(arg);
         fs::file_status status = fs::status(path, ec);
         if (ec)
-            throw FileError(arg, ec.message());
+            throw FileError(path, ec.message());
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {
@@ -100,7 +100,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
                 inputs.push_back(Describe(item, codePage));
             }
         } else {
-            throw FileError(arg, "not a regular file or directory");
+            throw FileError(path, "not a regular file or directory");
         }
     }
     return inputs;

@@ -37,6 +37,9 @@ for given in 'probe\p' 'probe/p'; do
     if run pack -o out.exe "$given" 2>message; then fail "$given: a name beyond ASCII without --codepage packed"; fi
     grep -q '^launcher-pack: probe\\p\\café.txt: ' message || fail "$given: $(cat message)"
 done
+# So is an input given that is not there.
+if run pack -o out.exe probe/missing.txt 2>message; then fail "a missing input packed"; fi
+grep -q '^launcher-pack: probe\\missing.txt: ' message || fail "missing input: $(cat message)"
 
 # Folders nested past MAX_PATH (260), packed from and extracted into.
 deep=$work/deep
