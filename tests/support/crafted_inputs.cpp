@@ -189,24 +189,6 @@ std::string SharedResourceLauncher(uint32_t type, uint32_t count, const std::str
     return Image(section, {{kResourceDirectory, 0, static_cast<uint32_t>(section.size())}});
 }
 
-// An icon group of count entries, each naming image 1.
-std::string IconGroup(uint32_t count)
-{
-    std::string group;
-    Put16(group, 2, 1);
-    Put16(group, 4, count);
-    for (uint32_t i = 0; i < count; i++) {
-        size_t at = 6 + 14 * i;
-        group.resize(at + 14);
-        group[at] = 16, group[at + 1] = 16;
-        Put16(group, at + 4, 1);
-        Put16(group, at + 6, 32);
-        Put32(group, at + 8, 40);
-        Put16(group, at + 12, 1);
-    }
-    return group;
-}
-
 // A version resource of 64 KiB: its fixed part, then one string table of as many empty
 // strings as it holds.
 std::string VersionResource()
@@ -230,22 +212,33 @@ std::string VersionResource()
     return block(u"VS_VERSION_INFO", fixed, {block(u"StringFileInfo", "", {block(u"040904B0", "", strings)})});
 }
 
+// An icon directory of count entries, each of a 16x16 32-bit image of size bytes: an icon
+// file's, whose entries of 16 bytes end in the image's offset, or a group's, of 14 bytes
+// ending in the image's ID; last is that offset or ID.
+std::string IconDirectory(uint32_t count, size_t entryBytes, uint32_t size, uint32_t last)
+{
+    std::string bytes;
+    Put16(bytes, 2, 1);
+    Put16(bytes, 4, count);
+    for (uint32_t i = 0; i < count; i++) {
+        size_t at = 6 + entryBytes * i;
+        bytes.resize(at + entryBytes);
+        bytes[at] = 16, bytes[at + 1] = 16;
+        Put16(bytes, at + 4, 1);
+        Put16(bytes, at + 6, 32);
+        Put32(bytes, at + 8, size);
+        Put16(bytes, at + 12, last & 0xffff);
+        if (entryBytes == 16)
+            Put16(bytes, at + 14, last >> 16);
+    }
+    return bytes;
+}
+
 // An icon of count entries, all of one small bitmap image of size bytes.
 std::string SharedImageIcon(uint32_t count, uint32_t size)
 {
-    std::string icon;
-    Put16(icon, 2, 1);
-    Put16(icon, 4, count);
     uint32_t image = 6 + 16 * count;
-    for (uint32_t i = 0; i < count; i++) {
-        size_t at = 6 + 16 * i;
-        icon.resize(at + 16);
-        icon[at] = 16, icon[at + 1] = 16;
-        Put16(icon, at + 4, 1);
-        Put16(icon, at + 6, 32);
-        Put32(icon, at + 8, size);
-        Put32(icon, at + 12, image);
-    }
+    std::string icon = IconDirectory(count, 16, size, image);
     Put32(icon, image, 40); // a BITMAPINFOHEADER's size
     icon.resize(image + size);
     return icon;
@@ -310,7 +303,7 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
           Write(dir / "versions.exe", ResourceImage({65535}, 16, VersionResource())).string(), payload},
          1, "its version resources take more than 1048576 bytes together"},
         {"65,535 icon groups sharing one of 65,535 entries",
-         list(Write(dir / "groups.exe", SharedResourceLauncher(14, 65535, IconGroup(65535)))), 1,
+         list(Write(dir / "groups.exe", SharedResourceLauncher(14, 65535, IconDirectory(65535, 14, 40, 1)))), 1,
          "its icon groups name more than 98304 images together"},
         {"a sparse 1 GiB version-info file", pack({"--version-info-file", Write(dir / "v.txt", "", gib).string()}), 1,
          "1073741824 bytes, more than a version-info file may hold (65536 bytes)"},
