@@ -13,6 +13,7 @@
 #include <map>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -81,20 +82,20 @@ std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::st
 std::map<std::string, std::string> Attributes(const ByteView &xml, IXmlReader &reader)
 {
     std::map<std::string, std::string> attributes;
-    std::vector<std::pair<std::string, std::string>> seen; // namespace and local name
+    // Namespace and local name; a set, as one element may carry many thousands.
+    std::set<std::pair<std::string, std::string>> seen;
     for (HRESULT at = reader.MoveToFirstAttribute(); at == S_OK; at = reader.MoveToNextAttribute()) {
         const WCHAR *name = nullptr, *space = nullptr, *text = nullptr;
         if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK ||
             reader.GetValue(&text, nullptr) != S_OK)
             throw PackError(NotWellFormed(xml, reader, "an attribute XmlLite cannot read"));
         std::pair<std::string, std::string> identity(Text(space), Text(name));
-        if (std::find(seen.begin(), seen.end(), identity) != seen.end())
-            throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
         // Unprefixed attributes are in no namespace, as they are for expat; namespace
         // declarations are in the xmlns one, and expat does not report them.
         if (identity.first.empty())
             attributes.emplace(identity.second, Text(text));
-        seen.push_back(std::move(identity));
+        if (!seen.insert(std::move(identity)).second)
+            throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
     }
     reader.MoveToElement();
     return attributes;

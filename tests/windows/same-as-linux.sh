@@ -68,6 +68,20 @@ grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "prefligh
 diff linux.warning windows.warning || fail "preflight: the warnings differ"
 cmp preflight-windows.exe preflight-linux.exe || fail "preflight: the launchers differ"
 
+# A manifest whose one element carries 100,000 attributes, each checked against the others
+# for a repeat: read as fast by XmlLite as by expat, into the same launcher.
+mkdir many-attributes
+{
+    printf '<?xml version="1.0"?><assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0"><a'
+    seq 100000 | sed 's/.*/ a&=""/' | tr -d '\n'
+    printf '/></assembly>'
+} >many-attributes/launcher.manifest
+windows pack --manifest 'many-attributes\launcher.manifest' -o many-attributes-windows.exe 'versioned\' 2>/dev/null ||
+    fail "pack of a manifest of many attributes under Wine"
+"$linux" pack --stub "$stub" --manifest many-attributes/launcher.manifest -o many-attributes-linux.exe versioned/ \
+    2>/dev/null || fail "pack of a manifest of many attributes on Linux"
+cmp many-attributes-windows.exe many-attributes-linux.exe || fail "many attributes: the launchers differ"
+
 # setup.exe's own manifest, read by XmlLite and by expat: a real installer whose manifest
 # redirects comctl32.dll packs under --strict; one that needs elevation, without a launcher
 # manifest, is warned about in the same words.
