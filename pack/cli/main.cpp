@@ -202,18 +202,17 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree *r
         payload.push_back(input.name);
     const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
     std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      {resources, output.filename().u8string()});
-    if (auto note = CodePageNote(payload, codePage))
-        findings.push_back(*note);
+                                                      {resources, output.filename().u8string()}, codePage);
     for (const auto &finding : findings) {
         bool refusal = finding.severity == Severity::Refusal;
         if (refusal || (strict && finding.severity == Severity::Warning))
             throw PackError(
                 Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
     }
+    if (!warn)
+        return;
     for (const auto &line : FindingLines(findings))
-        if (warn)
-            std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
+        std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
 int RunPack(const Arguments &parsed)

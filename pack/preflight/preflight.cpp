@@ -183,8 +183,9 @@ void CheckInstallerDetection(const LauncherFacts &launcher, ExecutionLevel setup
             "to run " + name + " as the user who starts the launcher, give --manifest with an asInvoker manifest");
 }
 
-} // namespace
-
+// The note for names packed for the code page given, where a name holds a byte beyond ASCII:
+// Windows writes such names right only where its ANSI code page is the same. None when no
+// code page is given or all names are ASCII.
 std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage)
 {
     auto beyondAscii = [](const std::string &name) {
@@ -202,8 +203,9 @@ std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::
                    ""};
 }
 
-std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
-                                       const std::vector<std::string> &payload, const LauncherFacts &launcher)
+// What Windows will do with the setup program.
+std::vector<Finding> ProgramFindings(const FileRange &setup, const std::string &name,
+                                     const std::vector<std::string> &payload, const LauncherFacts &launcher)
 {
     std::vector<Finding> findings;
     const std::string named =
@@ -241,5 +243,17 @@ std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string
     CheckManifestLevels(launcherLevel, setupManifest.level, setupDetected, name, findings);
     if (launcher.resources && launcherLevel == ExecutionLevel::kUnstated)
         CheckInstallerDetection(launcher, setupManifest.level, setupDetected, name, findings);
+    return findings;
+}
+
+} // namespace
+
+std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
+                                       const std::vector<std::string> &payload, const LauncherFacts &launcher,
+                                       std::optional<unsigned> codePage)
+{
+    std::vector<Finding> findings = ProgramFindings(setup, name, payload, launcher);
+    if (auto note = CodePageNote(payload, codePage))
+        findings.push_back(*note);
     return findings;
 }

@@ -32,13 +32,9 @@ struct LauncherFacts {
 };
 
 // The findings for the setup program in setup, named name in messages, packed with the
-// files payload names, into launcher.
+// files payload names, into launcher; with codePage, the note on the names packed for it.
 std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
-                                       const std::vector<std::string> &payload, const LauncherFacts &launcher);
-
-// The note for names packed for the code page given, where a name holds a byte beyond ASCII:
-// Windows writes such names right only where its ANSI code page is the same. None when no
-// code page is given or all names are ASCII.
-std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage);
+                                       const std::vector<std::string> &payload, const LauncherFacts &launcher,
+                                       std::optional<unsigned> codePage = std::nullopt);
 
 #endif

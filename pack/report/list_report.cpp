@@ -199,11 +199,8 @@ std::optional<std::vector<Finding>> TableFindings(const TableView &table, const 
     if (!setup)
         return std::nullopt;
     // The listed file's name stands for OUT, whose name installer detection reads.
-    std::vector<Finding> findings = CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                                                      {table.Resources(), file.filename().u8string()});
-    if (auto note = CodePageNote(payload, codePage))
-        findings.push_back(*note);
-    return findings;
+    return CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
+                             {table.Resources(), file.filename().u8string()}, codePage);
 }
 
 std::string ListJson(const std::string &file, const TableView &table, CodePage codePage, bool hash)
