@@ -8,8 +8,6 @@
 
 enum { kPollMilliseconds = 200 };
 
-static const char kChildName[] = SETUP_PROGRAM_NAME;
-
 // Appends name to dir in a MAX_PATH buffer; fails rather than overflow it.
 static int ComposePath(char *path, const char *dir, const char *name)
 {
@@ -82,6 +80,8 @@ static int RunAndWait(const char *tempDir, const char *childPath)
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
+    // NULL: the setup program inherits the launcher's environment, which CreateProcess wants
+    // flagged as Unicode should any variable hold characters outside the ANSI code page.
     if (!CreateProcessA(childPath, NULL, NULL, NULL, FALSE, CREATE_UNICODE_ENVIRONMENT, NULL,
                         tempDir, &startup, &process))
         return 0;
@@ -111,7 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return 0;
 
     char childPath[MAX_PATH];
-    if (!ComposePath(childPath, tempDir, kChildName))
+    if (!ComposePath(childPath, tempDir, SETUP_PROGRAM_NAME))
         return 0;
     SetCursor(LoadCursorA(NULL, IDC_ARROW));
 

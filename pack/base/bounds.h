@@ -35,7 +35,7 @@ constexpr size_t kLongestDllName = 512;
 // A resource directory: the entries of one table; the resources in all, room for the 65,535
 // images an icon may have and more than any program carries; a resource's type or name of at
 // most this many UTF-16 units.
-constexpr size_t kMostTableEntries = 65536;
+constexpr size_t kMostDirectoryEntries = 65536;
 constexpr size_t kMostResources = 98304;
 constexpr size_t kLongestResourceName = 256;
 

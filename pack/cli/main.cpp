@@ -19,7 +19,7 @@
 #include "cli/help.h"
 #include "file_table.h"
 #include "table/inputs.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
 #include "preflight/execution_level.h"
@@ -43,7 +43,7 @@ struct UsageError : PackError {
 
 
 // A command's arguments: options with a value, flags, and the operands between them.
-struct Arguments {
+struct ParsedArguments {
     std::map<std::string, std::string> values;
     std::map<std::string, std::vector<std::string>> repeated; // options that may be given many times
     std::set<std::string> flags;
@@ -62,13 +62,13 @@ struct Arguments {
 struct Command {
     const CommandHelp &text;
     CommandOptions options;
-    int (*run)(const Arguments &parsed);
+    int (*run)(const ParsedArguments &parsed);
 };
 
-Arguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
+ParsedArguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
 {
     const auto &[withValue, flags, repeatable] = options;
-    Arguments parsed;
+    ParsedArguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
         if (withValue.count(args[i]) || repeatable.count(args[i])) {
             if (i + 1 == args.size())
@@ -90,7 +90,7 @@ Arguments ParseArguments(const std::vector<std::string> &args, const CommandOpti
 }
 
 // The code page given with --codepage, if any.
-CodePage CodePageOption(const Arguments &parsed)
+CodePage CodePageOption(const ParsedArguments &parsed)
 {
     auto found = parsed.values.find("--codepage");
     if (found == parsed.values.end())
@@ -106,7 +106,7 @@ CodePage CodePageOption(const Arguments &parsed)
 }
 
 // The input files named by the operands, checked.
-std::vector<InputFile> CheckedInputs(const Arguments &parsed)
+std::vector<InputFile> CheckedInputs(const ParsedArguments &parsed)
 {
     if (parsed.operands.empty())
         throw UsageError("no input files");
@@ -116,14 +116,14 @@ std::vector<InputFile> CheckedInputs(const Arguments &parsed)
     return inputs;
 }
 
-std::string OneOperand(const Arguments &parsed)
+std::string OneOperand(const ParsedArguments &parsed)
 {
     if (parsed.operands.size() != 1)
         throw UsageError("needs exactly one FILE");
     return parsed.operands.front();
 }
 
-int RunTable(const Arguments &parsed)
+int RunTable(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
@@ -148,7 +148,7 @@ fs::path DefaultStub()
 }
 
 // The branding options, read and checked; their files are added to inputs, which OUT must not be.
-Branding ReadBranding(const Arguments &parsed, std::vector<InputFile> &inputs)
+Branding ReadBranding(const ParsedArguments &parsed, std::vector<InputFile> &inputs)
 {
     Branding branding;
     auto option = [&](const char *name) -> const std::string * {
@@ -215,7 +215,7 @@ void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree *r
         std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
 }
 
-int RunPack(const Arguments &parsed)
+int RunPack(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
@@ -240,7 +240,7 @@ int RunPack(const Arguments &parsed)
 }
 
 // The findings for the setup program the launcher would start.
-void ListSetupFindings(const TableView &table, const fs::path &file, CodePage codePage)
+void ListSetupFindings(const PackedFile &table, const fs::path &file, CodePage codePage)
 {
     auto findings = TableFindings(table, file, codePage);
     if (!findings) {
@@ -255,12 +255,12 @@ void ListSetupFindings(const TableView &table, const fs::path &file, CodePage co
                      "the payload\n";
 }
 
-int RunList(const Arguments &parsed)
+int RunList(const ParsedArguments &parsed)
 {
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
     bool hash = parsed.flags.count("--hash") != 0;
-    TableView table(fs::u8path(file));
+    PackedFile table(fs::u8path(file));
     if (parsed.flags.count("--json")) {
         std::cout << ListJson(file, table, codePage, hash);
         return 0;
@@ -280,16 +280,16 @@ int RunList(const Arguments &parsed)
     return 0;
 }
 
-int RunVerify(const Arguments &parsed)
+int RunVerify(const ParsedArguments &parsed)
 {
     if (parsed.operands.empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
     std::string launcher = parsed.operands.front();
-    Arguments inputArguments = parsed;
+    ParsedArguments inputArguments = parsed;
     inputArguments.operands.erase(inputArguments.operands.begin());
     std::vector<InputFile> inputs = CheckedInputs(inputArguments);
     CodePage codePage = CodePageOption(parsed);
-    TableView table(fs::u8path(launcher));
+    PackedFile table(fs::u8path(launcher));
     // pack's refusals, without its warnings: list shows those.
     CheckSetupInput(inputs, table.Resources(), fs::u8path(launcher), codePage, false, false);
     std::vector<TableDifference> differences = CompareTable(table, inputs);
@@ -300,12 +300,12 @@ int RunVerify(const Arguments &parsed)
     return differences.empty() ? 0 : 1;
 }
 
-int RunExtract(const Arguments &parsed)
+int RunExtract(const ParsedArguments &parsed)
 {
     fs::path dir = fs::u8path(parsed.Required("-C"));
     fs::path file = fs::u8path(OneOperand(parsed));
     CodePage codePage = CodePageOption(parsed);
-    TableView table(file);
+    PackedFile table(file);
     for (size_t i = 0; i < table.Entries().size(); i++) {
         const char *name = table.Entries()[i].name;
         if (auto problem = NameProblem(name, codePage))

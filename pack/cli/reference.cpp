@@ -73,7 +73,7 @@ const std::vector<ManSection> &ReferenceSections()
              ". What an image claims is bounded too: its headers end before its first section's data (and "
              "within " +
              Size(kLongestHeaders) + "), a DLL name of its import tables takes at most " + Text(kLongestDllName) +
-             " bytes, a table of its resource directory at most " + Text(kMostTableEntries) + " entries, all of them " +
+             " bytes, a table of its resource directory at most " + Text(kMostDirectoryEntries) + " entries, all of them " +
              Text(kMostResources) + " resources (and its icon groups as many images together), a resource's name " +
              Text(kLongestResourceName) + " characters, its version resources together " +
              Size(kMostVersionInfoBytes) + ". Past a bound the input is refused, naming the file and the bound.\n"},

@@ -29,7 +29,7 @@ std::string NameAt(const RvaBytes &at, uint32_t rva)
 // The names of a table of fixed-size descriptors at rva, up to the first zero name or the end
 // of its section, each DLL once: a name read twice is read once.
 template <typename NameOf>
-void ReadTable(const RvaBytes &at, uint32_t rva, uint32_t descriptorSize, NameOf nameOf,
+void ReadDescriptors(const RvaBytes &at, uint32_t rva, uint32_t descriptorSize, NameOf nameOf,
                std::vector<ImportedDll> &dlls, bool delayLoaded)
 {
     ByteView table = at(rva, kLongestTable);
@@ -55,11 +55,11 @@ std::vector<ImportedDll> ImportedDlls(const RvaBytes &at, DataDirectory imports,
 {
     std::vector<ImportedDll> dlls;
     if (imports.address)
-        ReadTable(
+        ReadDescriptors(
             at, imports.address, kImportDescriptorSize,
             [](const ByteView &descriptor) { return descriptor.U32(kImportName); }, dlls, false);
     if (delayImports.address)
-        ReadTable(
+        ReadDescriptors(
             at, delayImports.address, kDelayDescriptorSize,
             [&](const ByteView &descriptor) -> uint32_t {
                 uint32_t name = descriptor.U32(kDelayName);

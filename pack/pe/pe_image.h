@@ -14,7 +14,7 @@
 
 #include "base/byte_view.h"
 #include "base/error.h"
-#include "output/file_range.h"
+#include "files/file_range.h"
 #include "pe/pe_layout.h"
 
 class PeImage {

@@ -4,7 +4,7 @@
 
 #include "base/little_endian.h"
 #include "base/numbers.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 
 // Layout: the resources go into a new section appended after all others, and the resource
 // data directory points at it. Sections are never moved, so every address in the image stays

@@ -22,15 +22,15 @@ public:
         span_ = image.RvaRange(directory.address, directory.size);
     }
 
-    void ReadTable(uint32_t offset, int level, Resource &resource, std::vector<Resource> &resources)
+    void ReadDirectory(uint32_t offset, int level, Resource &resource, std::vector<Resource> &resources)
     {
         if (!seen_.insert(offset).second)
             throw Error("the table at offset " + std::to_string(offset) + " is reached twice");
         DirectoryTableHeader header = DirectoryTableHeader::Get(Bytes(offset, DirectoryTableHeader::kBytes));
         uint32_t count = uint32_t(header.namedEntries) + header.idEntries;
-        if (count > kMostTableEntries)
+        if (count > kMostDirectoryEntries)
             throw Error("the table at offset " + std::to_string(offset) + " has " + std::to_string(count) +
-                        " entries, more than the " + std::to_string(kMostTableEntries) + " a table may have");
+                        " entries, more than the " + std::to_string(kMostDirectoryEntries) + " a table may have");
         ByteView entries = Bytes(offset + DirectoryTableHeader::kBytes, DirectoryTableEntry::kBytes * count);
         for (uint32_t i = 0; i < count; i++) {
             auto [id, target] = DirectoryTableEntry::Get(entries, DirectoryTableEntry::kBytes * i);
@@ -41,7 +41,7 @@ public:
                 throw Error(std::string("a ") + kLevelNames[level] + " entry (" + key.Text() + ") points to " +
                             (isTable ? "a table instead of data" : "data instead of a table"));
             if (isTable) {
-                ReadTable(target & ~kDirectoryHighBit, level + 1, resource, resources);
+                ReadDirectory(target & ~kDirectoryHighBit, level + 1, resource, resources);
                 continue;
             }
             ResourceDataEntry entry = ResourceDataEntry::Get(Bytes(target, ResourceDataEntry::kBytes));
@@ -119,6 +119,6 @@ ResourceTree::ResourceTree(const PeImage &image)
         return;
     Resource resource;
     std::vector<Resource> found;
-    DirectoryReader(image).ReadTable(0, 0, resource, found);
+    DirectoryReader(image).ReadDirectory(0, 0, resource, found);
     Add(std::move(found));
 }

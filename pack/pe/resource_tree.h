@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "output/contents.h"
-#include "output/output_file.h"
+#include "files/contents.h"
+#include "files/output_file.h"
 #include "pe/pe_image.h"
 
 // A resource type, name or language: a number, or a name (UTF-16, as the image holds it).

@@ -102,7 +102,7 @@ DirectoryShape ShapeOf(const std::vector<Resource> &resources)
 
 // Breadth first: the root, the name tables of each type, the language tables of each name. The
 // data entries follow the tables, one for each resource in list order.
-void WriteTables(const std::vector<Resource> &resources, const DirectoryShape &shape, DirectoryWriter &writer)
+void WriteDirectories(const std::vector<Resource> &resources, const DirectoryShape &shape, DirectoryWriter &writer)
 {
     uint32_t dataEntries = shape.tablesSize;
     uint32_t typeTable = DirectoryTableSize(shape.types.size());
@@ -157,7 +157,7 @@ ResourceSection ResourceTree::Layout(uint32_t sectionRva) const
     ResourceSection section;
     section.directory.resize(shape.tablesSize + ResourceDataEntry::kBytes * resources_.size());
     DirectoryWriter writer(section.directory, static_cast<uint32_t>(section.directory.size()));
-    WriteTables(resources_, shape, writer);
+    WriteDirectories(resources_, shape, writer);
     section.directory.insert(section.directory.end(), writer.Strings().begin(), writer.Strings().end());
     section.directory.resize(AlignUp(section.directory.size(), kDataAlignment));
     PlaceData(resources_, shape.tablesSize, sectionRva, section);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/file_range.h"
+#include "files/file_range.h"
 #include "pe/resource_tree.h"
 
 enum class Severity {

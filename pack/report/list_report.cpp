@@ -4,7 +4,7 @@
 #include "base/sha256.h"
 #include "branding/branding.h"
 #include "file_table.h"
-#include "output/range_reader.h"
+#include "files/range_reader.h"
 #include "pe/manifest_resource.h"
 #include "preflight/execution_level.h"
 #include "report/json_writer.h"
@@ -34,7 +34,7 @@ void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId
     WriteId(json, language);
 }
 
-void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, bool hash)
+void WriteEntries(JsonWriter &json, const PackedFile &table, CodePage codePage, bool hash)
 {
     json.Key("entries");
     json.BeginArray();
@@ -52,7 +52,7 @@ void WriteEntries(JsonWriter &json, const TableView &table, CodePage codePage, b
     json.EndArray();
 }
 
-void WriteTables(JsonWriter &json, const TableView &table, CodePage codePage, bool hash)
+void WriteFileTables(JsonWriter &json, const PackedFile &table, CodePage codePage, bool hash)
 {
     json.Key("tables");
     json.BeginArray();
@@ -161,7 +161,7 @@ std::optional<std::string> Given(const std::string &text)
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-void WriteFindings(JsonWriter &json, const TableView &table, const std::string &file, CodePage codePage)
+void WriteFindings(JsonWriter &json, const PackedFile &table, const std::string &file, CodePage codePage)
 {
     static const char *const kSeverities[] = {"refusal", "warning", "note"};
     auto findings = TableFindings(table, fs::u8path(file), codePage);
@@ -183,14 +183,14 @@ void WriteFindings(JsonWriter &json, const TableView &table, const std::string &
 
 } // namespace
 
-std::string EntrySha256(const TableView &table, const FileEntry &entry)
+std::string EntrySha256(const PackedFile &table, const FileEntry &entry)
 {
     Sha256 digest;
     ForEachChunk(table.EntryRange(entry), [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     return digest.Hex();
 }
 
-std::optional<std::vector<Finding>> TableFindings(const TableView &table, const fs::path &file, CodePage codePage)
+std::optional<std::vector<Finding>> TableFindings(const PackedFile &table, const fs::path &file, CodePage codePage)
 {
     std::vector<std::string> payload;
     for (const auto &entry : table.Entries())
@@ -203,14 +203,14 @@ std::optional<std::vector<Finding>> TableFindings(const TableView &table, const 
                              {table.Resources(), file.filename().u8string()}, codePage);
 }
 
-std::string ListJson(const std::string &file, const TableView &table, CodePage codePage, bool hash)
+std::string ListJson(const std::string &file, const PackedFile &table, CodePage codePage, bool hash)
 {
     JsonWriter json;
     json.BeginObject();
     json.NumberField("format", 1);
     json.StringField("file", file);
     json.StringField("kind", table.Resources() ? "launcher" : "table");
-    WriteTables(json, table, codePage, hash);
+    WriteFileTables(json, table, codePage, hash);
     ResourceTree none;
     const ResourceTree &resources = table.Resources() ? *table.Resources() : none;
     WriteIcons(json, resources);

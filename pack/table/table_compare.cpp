@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "output/range_reader.h"
+#include "files/range_reader.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<size_t> MatchEntries(const std::vector<FileEntry> &entries, const st
 
 } // namespace
 
-std::vector<TableDifference> CompareTable(const TableView &table, const std::vector<InputFile> &inputs)
+std::vector<TableDifference> CompareTable(const PackedFile &table, const std::vector<InputFile> &inputs)
 {
     const std::vector<FileEntry> &entries = table.Entries();
     std::vector<size_t> match = MatchEntries(entries, inputs);

@@ -31,6 +31,6 @@ struct TableDifference {
 // differences of the input that the entry before it in the table stands for. None when the
 // tables are the same. Throws PackError when a file cannot be read or an input changes while
 // it is read.
-std::vector<TableDifference> CompareTable(const TableView &table, const std::vector<InputFile> &inputs);
+std::vector<TableDifference> CompareTable(const PackedFile &table, const std::vector<InputFile> &inputs);
 
 #endif

@@ -84,7 +84,7 @@ struct TableWalk {
     TableCheck check;
     TableError error;
     std::vector<FileEntry> *entries; // sized to the count once checked
-    std::vector<TableView::Name> *names;
+    std::vector<PackedFile::Name> *names;
 
     static void Check(void *context)
     {
@@ -104,7 +104,7 @@ struct TableWalk {
     }
 };
 
-TableView::TableView(const fs::path &file) : file_(file)
+PackedFile::PackedFile(const fs::path &file) : file_(file)
 {
     FoundTable launcher;
     FileRange range = FindTable(file, launcher);
@@ -131,7 +131,7 @@ TableView::TableView(const fs::path &file) : file_(file)
         throw FileError(file, "the file shrank while it was being read");
 }
 
-void TableView::CheckWalk(TableError error, const TableCheck &check, uint32_t size) const
+void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t size) const
 {
     if (error != kTableOk) {
         std::string where = check.error == kTableNoCount || check.error == kTableBadCount
@@ -146,13 +146,13 @@ void TableView::CheckWalk(TableError error, const TableCheck &check, uint32_t si
                                    std::to_string(check.offset));
 }
 
-FileRange TableView::EntryRange(const FileEntry &entry) const
+FileRange PackedFile::EntryRange(const FileEntry &entry) const
 {
     uint64_t offset = map_.address ? entry.data - static_cast<const unsigned char *>(map_.address) : 0;
     return {file_, offset, entry.size, false};
 }
 
-TableView::Mapping::~Mapping()
+PackedFile::Mapping::~Mapping()
 {
     if (address)
         platform::Unmap(address, size);

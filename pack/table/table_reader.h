@@ -10,12 +10,14 @@
 #include "file_table.h"
 #include "pe/resource_tree.h"
 
-class TableView {
+// A launcher or a raw table file, as list, verify and extract read it: its file table, and for
+// a launcher its resources, table language and signature.
+class PackedFile {
 public:
     // Finds the table (resource FILE/132 of a PE image, in any one language, else the whole
     // file) and checks every entry; throws PackError saying which entry, offset and field is
     // wrong, or that the image holds tables in more than one language.
-    explicit TableView(const std::filesystem::path &file);
+    explicit PackedFile(const std::filesystem::path &file);
 
     const std::vector<FileEntry> &Entries() const { return entries_; }
     // Where an entry's data lies in the file, for reading it in place.

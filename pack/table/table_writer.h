@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "output/contents.h"
+#include "files/contents.h"
 #include "table/inputs.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 
 // The table's bytes: its headers in memory, each file's data as a range of the file.
 Contents TableContents(const std::vector<InputFile> &inputs);

@@ -161,7 +161,7 @@ private:
 };
 
 // list --json of the table, with digests, without a code page and with one of many bytes.
-void CheckListJson(const TableView &table)
+void CheckListJson(const PackedFile &table)
 {
     for (CodePage codePage : {CodePage(), CodePage(932)}) {
         try {
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::WriteInput(data, size);
     DescribeImage(data, size);
     try {
-        TableView table(InputPath());
+        PackedFile table(InputPath());
         uint64_t offset, length;
         TableRange(data, size, &offset, &length);
         Expect(offset <= size && length <= size - offset && !table.Entries().empty());

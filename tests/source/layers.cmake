@@ -1,7 +1,7 @@
 # The host tool's folders are layers: a file in pack/X may include only from X and the
 # folders before it in LAYERS. Run with -DSOURCE_DIR=the project's root.
 cmake_minimum_required(VERSION 3.20)
-set(LAYERS base platform output pe table branding preflight report cli)
+set(LAYERS base platform files pe table branding preflight report cli)
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/pack ${SOURCE_DIR}/pack/*)
 foreach(folder IN LISTS folders)

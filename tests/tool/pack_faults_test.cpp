@@ -19,7 +19,7 @@
 
 #include "base/error.h"
 #include "table/inputs.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 #include "pack_tool.h"
 #include "table_bytes.h"
 #include "table/table_writer.h"

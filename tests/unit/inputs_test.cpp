@@ -6,7 +6,7 @@
 #include "file_table.h"
 #include "name_cases.h"
 #include "table/inputs.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 #include "pack_tool.h"
 #include "table/table_writer.h"
 

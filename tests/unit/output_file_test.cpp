@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 #include "pack_tool.h"
 #include "same_bytes.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "output/output_file.h"
+#include "files/output_file.h"
 #include "pack_tool.h"
 #include "platform/platform.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "output/range_reader.h"
+#include "files/range_reader.h"
 #include "pack_tool.h"
 
 namespace fs = std::filesystem;

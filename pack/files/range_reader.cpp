@@ -1,4 +1,4 @@
-#include "output/range_reader.h"
+#include "files/range_reader.h"
 
 #include <algorithm>
 #include <memory>

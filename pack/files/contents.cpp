@@ -1,4 +1,4 @@
-#include "output/contents.h"
+#include "files/contents.h"
 
 #include <algorithm>
 #include <new>

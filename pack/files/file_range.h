@@ -1,6 +1,6 @@
 // A range of bytes in a file: an input, or a part of an image such as a resource's data.
-#ifndef PACK_OUTPUT_FILE_RANGE_H
-#define PACK_OUTPUT_FILE_RANGE_H
+#ifndef PACK_FILES_FILE_RANGE_H
+#define PACK_FILES_FILE_RANGE_H
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Bytes to be written: held in memory, or ranges of files copied only when written, so that a
 // payload of any size passes through a small buffer.
-#ifndef PACK_OUTPUT_CONTENTS_H
-#define PACK_OUTPUT_CONTENTS_H
+#ifndef PACK_FILES_CONTENTS_H
+#define PACK_FILES_CONTENTS_H
 
 #include <cstdint>
 #include <filesystem>
@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "output/file_range.h"
-#include "output/output_file.h"
+#include "files/file_range.h"
+#include "files/output_file.h"
 
 using ContentsPiece = std::variant<std::vector<unsigned char>, FileRange>;
 

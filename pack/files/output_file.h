@@ -1,7 +1,7 @@
 // An output written beside its final path and renamed into place only when complete, so a
 // failure never leaves a half-written file, and never touches an existing one.
-#ifndef PACK_OUTPUT_OUTPUT_FILE_H
-#define PACK_OUTPUT_OUTPUT_FILE_H
+#ifndef PACK_FILES_OUTPUT_FILE_H
+#define PACK_FILES_OUTPUT_FILE_H
 
 #include <cstdint>
 #include <filesystem>

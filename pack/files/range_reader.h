@@ -1,8 +1,8 @@
 // A range of a file read from start to end, a chunk at a time, so that a payload of any size
 // is read through a small buffer. An input file (a whole-file range) that changes while it is
 // read is reported: one that shrinks, grows, or is written to meanwhile.
-#ifndef PACK_OUTPUT_RANGE_READER_H
-#define PACK_OUTPUT_RANGE_READER_H
+#ifndef PACK_FILES_RANGE_READER_H
+#define PACK_FILES_RANGE_READER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "output/file_range.h"
+#include "files/file_range.h"
 #include "platform/platform.h"
 
 class RangeReader {
