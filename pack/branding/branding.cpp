@@ -11,13 +11,6 @@ namespace {
 
 bool IsXmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void AddOrNone(std::vector<std::string> &lines, std::vector<std::string> found, const std::string &none)
-{
-    if (found.empty())
-        found.push_back(none);
-    lines.insert(lines.end(), found.begin(), found.end());
-}
-
 } // namespace
 
 Resource ManifestResource(const std::filesystem::path &xml)
@@ -47,15 +40,11 @@ void ApplyBranding(ResourceTree &resources, const Branding &branding)
         resources.Replace(*branding.manifest);
 }
 
-std::vector<std::string> DescribeBranding(const ResourceTree &resources)
+BrandingFacts ReadBrandingFacts(const ResourceTree &resources)
 {
-    std::vector<std::string> lines, manifests;
-    AddOrNone(lines, DescribeIcons(resources), "icon: none");
-    AddOrNone(lines, DescribeVersionInfo(resources), "version info: none");
+    BrandingFacts facts{ReadIconGroups(resources), ReadVersionInfo(resources), {}};
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kManifestType))
-            manifests.push_back("manifest " + resource.name.Text() + ": " + std::to_string(resource.data.Size()) +
-                                " bytes");
-    AddOrNone(lines, manifests, "manifest: none");
-    return lines;
+            facts.manifests.push_back({resource.name, resource.language, resource.data.Size()});
+    return facts;
 }

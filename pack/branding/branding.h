@@ -4,6 +4,7 @@
 #ifndef PACK_BRANDING_BRANDING_H
 #define PACK_BRANDING_BRANDING_H
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,7 +27,20 @@ Resource ManifestResource(const std::filesystem::path &xml);
 
 void ApplyBranding(ResourceTree &resources, const Branding &branding);
 
-// What an image carries: a line for each icon, version resource and manifest, or "none".
-std::vector<std::string> DescribeBranding(const ResourceTree &resources);
+// A manifest resource of an image.
+struct ManifestResourceFacts {
+    ResourceId name;
+    ResourceId language;
+    uint64_t size = 0;
+};
+
+// What an image carries: its icon groups, version resources and manifests, in resource order.
+struct BrandingFacts {
+    std::vector<IconGroupFacts> icons;
+    std::vector<VersionInfoFacts> versions;
+    std::vector<ManifestResourceFacts> manifests;
+};
+
+BrandingFacts ReadBrandingFacts(const ResourceTree &resources);
 
 #endif

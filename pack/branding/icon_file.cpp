@@ -250,24 +250,3 @@ std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources)
     }
     return groups;
 }
-
-std::vector<std::string> DescribeIcons(const ResourceTree &resources)
-{
-    std::vector<std::string> lines;
-    for (const auto &group : ReadIconGroups(resources)) {
-        std::string line = "icon " + group.name.Text() + ":";
-        if (group.images.empty())
-            line += " no images";
-        for (size_t i = 0; i < group.images.size(); i++) {
-            const IconImageFacts &image = group.images[i];
-            line += std::string(i ? ", " : " ") + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                    " " + std::to_string(image.bitCount) + "-bit";
-            if (!image.present)
-                line += " (image " + std::to_string(image.id) + " missing)";
-            else if (image.png)
-                line += " PNG";
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}

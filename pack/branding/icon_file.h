@@ -1,4 +1,4 @@
-// A publisher's .ico file as the icon resources of an image, and those resources described.
+// A publisher's .ico file as the icon resources of an image, and what an image's icons hold.
 #ifndef PACK_BRANDING_ICON_FILE_H
 #define PACK_BRANDING_ICON_FILE_H
 
@@ -58,8 +58,5 @@ struct IconGroupFacts {
 };
 
 std::vector<IconGroupFacts> ReadIconGroups(const ResourceTree &resources);
-
-// A line for each icon group: "icon 133: 16x16 32-bit, 256x256 32-bit PNG".
-std::vector<std::string> DescribeIcons(const ResourceTree &resources);
 
 #endif

@@ -347,22 +347,6 @@ std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
     return found;
 }
 
-std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources)
-{
-    std::vector<std::string> lines;
-    for (const auto &facts : ReadVersionInfo(resources)) {
-        std::string name = "version info " + facts.name.Text() + ": ";
-        if (facts.malformed) {
-            lines.push_back(name + "malformed");
-            continue;
-        }
-        lines.push_back(name + "file " + facts.fileVersion + ", product " + facts.productVersion);
-        for (const auto &string : facts.strings)
-            lines.push_back("  " + string.key + ": " + string.value);
-    }
-    return lines;
-}
-
 std::vector<VersionString> VersionStrings(const ResourceTree &resources)
 {
     std::vector<VersionString> strings;

@@ -1,5 +1,5 @@
 // The version resource (VS_VERSIONINFO) that the shell's Properties page shows, made from a
-// publisher's KEY=VALUE pairs, and the version resources of an image described.
+// publisher's KEY=VALUE pairs, and what the version resources of an image hold.
 #ifndef PACK_BRANDING_VERSION_INFO_H
 #define PACK_BRANDING_VERSION_INFO_H
 
@@ -55,10 +55,6 @@ struct VersionInfoFacts {
 };
 
 std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources);
-
-// For each version resource: "version info 1: file 1.2.3.4, product 1.2.0.0", then a line for
-// each string ("  CompanyName: Example Ltd"), in UTF-8.
-std::vector<std::string> DescribeVersionInfo(const ResourceTree &resources);
 
 // The strings of every version resource, in UTF-8; none of a malformed one.
 std::vector<VersionString> VersionStrings(const ResourceTree &resources);

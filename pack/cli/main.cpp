@@ -1,14 +1,11 @@
 // launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
 // extracts the files of a launcher.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <iomanip>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/code_pages.h"
@@ -23,13 +20,13 @@
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
 #include "preflight/execution_level.h"
-#include "preflight/preflight.h"
+#include "preflight/setup_check.h"
 #include "platform/platform.h"
 #include "pe/resource_tree.h"
+#include "report/lines.h"
 #include "report/list_report.h"
 #include "report/names.h"
 #include "report/verify_report.h"
-#include "table/table_compare.h"
 #include "table/table_reader.h"
 #include "table/table_writer.h"
 
@@ -174,47 +171,6 @@ Branding ReadBranding(const ParsedArguments &parsed, std::vector<InputFile> &inp
     return branding;
 }
 
-// The findings as lines: "error: ...", "warning: ..." and "note: ...", then each remedy once
-// as "note: ...".
-std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
-{
-    static const char *const kLabels[] = {"error: ", "warning: ", "note: "};
-    std::vector<std::string> lines, remedies;
-    for (const auto &finding : findings) {
-        lines.push_back(kLabels[static_cast<int>(finding.severity)] + finding.message);
-        if (!finding.remedy.empty() &&
-            std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
-            remedies.push_back(finding.remedy);
-    }
-    for (const auto &remedy : remedies)
-        lines.push_back("note: " + remedy);
-    return lines;
-}
-
-// Refuses a setup program the launcher could never start, or, when strict, one with any
-// warning; prints the warnings and notes otherwise, when warn. output: OUT, whose name installer
-// detection reads; resources: its resources, null for a bare table.
-void CheckSetupInput(const std::vector<InputFile> &inputs, const ResourceTree *resources, const fs::path &output,
-                     CodePage codePage, bool strict, bool warn = true)
-{
-    std::vector<std::string> payload;
-    for (const auto &input : inputs)
-        payload.push_back(input.name);
-    const InputFile *setup = SetupEntry(inputs); // CheckInputs made sure there is one
-    std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      {resources, output.filename().u8string()}, codePage);
-    for (const auto &finding : findings) {
-        bool refusal = finding.severity == Severity::Refusal;
-        if (refusal || (strict && finding.severity == Severity::Warning))
-            throw PackError(
-                Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
-    }
-    if (!warn)
-        return;
-    for (const auto &line : FindingLines(findings))
-        std::cerr << "launcher-pack: " << Quoted(line, kWholeText) << "\n";
-}
-
 int RunPack(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
@@ -234,49 +190,20 @@ int RunPack(const ParsedArguments &parsed)
     resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
                        ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
     ApplyBranding(resources, branding);
-    CheckSetupInput(inputs, &resources, fs::u8path(output), CodePageOption(parsed), parsed.flags.count("--strict") != 0);
+    std::vector<Finding> findings =
+        CheckPackedSetup(inputs, &resources, fs::u8path(output).filename().u8string(), CodePageOption(parsed),
+                         parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable);
+    std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
     WriteImage(image, resources, fs::u8path(output));
     return 0;
-}
-
-// The findings for the setup program the launcher would start.
-void ListSetupFindings(const PackedFile &table, const fs::path &file, CodePage codePage)
-{
-    auto findings = TableFindings(table, file, codePage);
-    if (!findings) {
-        std::cout << "error: " << kNoSetupEntry << "\n";
-        return;
-    }
-    for (const auto &line : FindingLines(*findings))
-        std::cout << Quoted(line, kWholeText) << "\n";
-    if (findings->empty())
-        std::cout << Quoted(SetupEntry(table.Entries())->name)
-                  << ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
-                     "the payload\n";
 }
 
 int RunList(const ParsedArguments &parsed)
 {
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
-    bool hash = parsed.flags.count("--hash") != 0;
-    PackedFile table(fs::u8path(file));
-    if (parsed.flags.count("--json")) {
-        std::cout << ListJson(file, table, codePage, hash);
-        return 0;
-    }
-    uint64_t total = 0;
-    for (const auto &entry : table.Entries()) {
-        std::cout << std::setw(10) << entry.size << "  " << (hash ? EntrySha256(table, entry) + "  " : "")
-                  << PrintableName(entry.name, codePage, kWholeText) << "\n";
-        total += entry.size;
-    }
-    std::cout << table.Entries().size() << (table.Entries().size() == 1 ? " file, " : " files, ") << total
-              << " bytes\n";
-    if (const ResourceTree *resources = table.Resources())
-        for (const auto &line : DescribeBranding(*resources))
-            std::cout << Quoted(line, kWholeText) << "\n";
-    ListSetupFindings(table, fs::u8path(file), codePage);
+    ListedFile listed = ReadListedFile(file, codePage, parsed.flags.count("--hash") != 0);
+    std::cout << (parsed.flags.count("--json") ? ListJson(listed) : ListText(listed));
     return 0;
 }
 
@@ -284,20 +211,12 @@ int RunVerify(const ParsedArguments &parsed)
 {
     if (parsed.operands.empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
-    std::string launcher = parsed.operands.front();
     ParsedArguments inputArguments = parsed;
     inputArguments.operands.erase(inputArguments.operands.begin());
     std::vector<InputFile> inputs = CheckedInputs(inputArguments);
-    CodePage codePage = CodePageOption(parsed);
-    PackedFile table(fs::u8path(launcher));
-    // pack's refusals, without its warnings: list shows those.
-    CheckSetupInput(inputs, table.Resources(), fs::u8path(launcher), codePage, false, false);
-    std::vector<TableDifference> differences = CompareTable(table, inputs);
-    for (const auto &difference : differences)
-        std::cout << DifferenceLine(difference, codePage) << "\n";
-    if (differences.empty())
-        std::cout << SameLine(launcher, inputs.size()) << "\n";
-    return differences.empty() ? 0 : 1;
+    Verification verification = Verify(parsed.operands.front(), inputs, CodePageOption(parsed));
+    std::cout << VerifyText(verification);
+    return verification.differences.empty() ? 0 : 1;
 }
 
 int RunExtract(const ParsedArguments &parsed)
@@ -395,7 +314,7 @@ int main(int argc, char **argv)
         try {
             return command.run(ParseArguments(rest, command.options));
         } catch (const UsageError &error) {
-            std::cerr << "launcher-pack " << command.text.name << ": " << error.what() << "\nusage: "
+            std::cerr << "launcher-pack " << command.text.name << ": " << Quoted(error.what(), kWholeText) << "\nusage: "
                       << command.text.usage << "\n";
             return 2;
         } catch (const std::bad_alloc &) {
@@ -403,7 +322,8 @@ int main(int argc, char **argv)
             std::cerr << "launcher-pack: out of memory\n";
             return 1;
         } catch (const std::exception &error) {
-            std::cerr << "launcher-pack: " << error.what() << "\n";
+            // Messages quote outside text where they are made; this catches any that did not.
+            std::cerr << "launcher-pack: " << Quoted(error.what(), kWholeText) << "\n";
             return 1;
         }
     }

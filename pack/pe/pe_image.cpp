@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
+#include "base/printable.h"
 
 namespace fs = std::filesystem;
 
@@ -111,7 +112,7 @@ void PeImage::ReadSectionTable()
         SectionHeader section = SectionHeader::Get(HeaderView(), sectionTableOffset_ + kSectionHeaderSize * i);
         uint64_t rawEnd = uint64_t(section.rawOffset) + section.rawSize;
         if (section.rawSize && rawEnd > FileSize())
-            throw Error("truncated: section " + section.name + " ends at byte " + std::to_string(rawEnd) +
+            throw Error("truncated: section " + Quoted(section.name) + " ends at byte " + std::to_string(rawEnd) +
                         ", past the end of the file (" + std::to_string(FileSize()) + " bytes)");
         sections_.push_back(section);
     }

@@ -17,6 +17,15 @@ enum class Severity {
     Note,    // it works, perhaps not as the publisher expects
 };
 
+// What each severity is called, in its order: in list --json, and where a line of text starts.
+struct SeverityWords {
+    const char *word;
+    const char *label;
+};
+constexpr SeverityWords kSeverityWords[] = {{"refusal", "error"}, {"warning", "warning"}, {"note", "note"}};
+
+inline const SeverityWords &WordsOf(Severity severity) { return kSeverityWords[static_cast<int>(severity)]; }
+
 struct Finding {
     Severity severity = Severity::Warning;
     std::string code;    // the kind of finding, stable for scripts: "plantable-dll", "machine", ...

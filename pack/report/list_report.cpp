@@ -1,18 +1,9 @@
 #include "report/list_report.h"
 
 #include "base/numbers.h"
-#include "base/sha256.h"
-#include "branding/branding.h"
-#include "file_table.h"
-#include "files/range_reader.h"
-#include "pe/manifest_resource.h"
-#include "preflight/execution_level.h"
 #include "report/json_writer.h"
+#include "report/lines.h"
 #include "report/names.h"
-
-const char kNoSetupEntry[] = "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0";
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -34,49 +25,54 @@ void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId
     WriteId(json, language);
 }
 
-void WriteEntries(JsonWriter &json, const PackedFile &table, CodePage codePage, bool hash)
+void WriteEntries(JsonWriter &json, const ListedFile &listed)
 {
     json.Key("entries");
     json.BeginArray();
     uint64_t index = 0;
-    for (const auto &entry : table.Entries()) {
+    for (const auto &entry : listed.entries) {
         json.BeginObject();
         json.NumberField("index", ++index);
-        json.StringField("name", PrintableName(entry.name, codePage, kWholeText));
+        json.StringField("name", PrintableName(entry.name, listed.codePage, kWholeText));
         json.StringField("name_hex", HexBytes(entry.name));
         json.NumberField("size", entry.size);
-        if (hash)
-            json.StringField("sha256", EntrySha256(table, entry));
+        if (entry.sha256)
+            json.StringField("sha256", *entry.sha256);
         json.EndObject();
     }
     json.EndArray();
 }
 
-void WriteFileTables(JsonWriter &json, const PackedFile &table, CodePage codePage, bool hash)
+uint64_t TotalSize(const ListedFile &listed)
+{
+    uint64_t total = 0;
+    for (const auto &entry : listed.entries)
+        total += entry.size;
+    return total;
+}
+
+void WriteFileTables(JsonWriter &json, const ListedFile &listed)
 {
     json.Key("tables");
     json.BeginArray();
     json.BeginObject();
     json.Key("language");
-    if (table.Language())
-        WriteId(json, *table.Language());
+    if (listed.language)
+        WriteId(json, *listed.language);
     else
         json.Null();
-    WriteEntries(json, table, codePage, hash);
-    uint64_t total = 0;
-    for (const auto &entry : table.Entries())
-        total += entry.size;
-    json.NumberField("files", table.Entries().size());
-    json.NumberField("total_size", total);
+    WriteEntries(json, listed);
+    json.NumberField("files", listed.entries.size());
+    json.NumberField("total_size", TotalSize(listed));
     json.EndObject();
     json.EndArray();
 }
 
-void WriteIcons(JsonWriter &json, const ResourceTree &resources)
+void WriteIcons(JsonWriter &json, const std::vector<IconGroupFacts> &icons)
 {
     json.Key("icons");
     json.BeginArray();
-    for (const auto &group : ReadIconGroups(resources)) {
+    for (const auto &group : icons) {
         json.BeginObject();
         WriteResourceKey(json, group.name, group.language);
         json.Key("images");
@@ -97,11 +93,11 @@ void WriteIcons(JsonWriter &json, const ResourceTree &resources)
     json.EndArray();
 }
 
-void WriteVersionInfo(JsonWriter &json, const ResourceTree &resources)
+void WriteVersionInfo(JsonWriter &json, const std::vector<VersionInfoFacts> &versions)
 {
     json.Key("version_info");
     json.BeginArray();
-    for (const auto &facts : ReadVersionInfo(resources)) {
+    for (const auto &facts : versions) {
         json.BeginObject();
         WriteResourceKey(json, facts.name, facts.language);
         json.BoolField("malformed", facts.malformed);
@@ -123,35 +119,22 @@ void WriteVersionInfo(JsonWriter &json, const ResourceTree &resources)
 }
 
 // Every manifest resource, then the program's own (ID 1) with the level it requests.
-void WriteManifests(JsonWriter &json, const ResourceTree &resources)
+void WriteManifests(JsonWriter &json, const ListedFile &listed)
 {
     json.Key("manifests");
     json.BeginArray();
-    for (const auto &resource : resources.Resources())
-        if (resource.type == ResourceId::Number(kManifestType)) {
-            json.BeginObject();
-            WriteResourceKey(json, resource.name, resource.language);
-            json.NumberField("size", resource.data.Size());
-            json.EndObject();
-        }
+    for (const auto &manifest : listed.branding.manifests) {
+        json.BeginObject();
+        WriteResourceKey(json, manifest.name, manifest.language);
+        json.NumberField("size", manifest.size);
+        json.EndObject();
+    }
     json.EndArray();
-    const Resource *manifest = ProgramManifest(resources);
     json.Key("manifest");
     json.BeginObject();
-    json.BoolField("present", manifest != nullptr);
-    std::optional<std::string> level, error;
-    if (manifest) {
-        try {
-            std::vector<unsigned char> xml = ManifestBytes(*manifest, "manifest");
-            ExecutionLevel requested = RequestedExecutionLevel(ByteView(xml, "manifest"));
-            if (requested != ExecutionLevel::kUnstated)
-                level = LevelName(requested);
-        } catch (const PackError &failure) {
-            error = failure.what();
-        }
-    }
-    json.OptionalField("execution_level", level);
-    json.OptionalField("xml_error", error);
+    json.BoolField("present", listed.manifest.present);
+    json.OptionalField("execution_level", listed.manifest.executionLevel);
+    json.OptionalField("xml_error", listed.manifest.xmlError);
     json.EndObject();
 }
 
@@ -161,17 +144,13 @@ std::optional<std::string> Given(const std::string &text)
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-void WriteFindings(JsonWriter &json, const PackedFile &table, const std::string &file, CodePage codePage)
+void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
 {
-    static const char *const kSeverities[] = {"refusal", "warning", "note"};
-    auto findings = TableFindings(table, fs::u8path(file), codePage);
-    if (!findings)
-        findings = {{{Severity::Refusal, "no-setup", "", kNoSetupEntry, ""}}};
     json.Key("findings");
     json.BeginArray();
-    for (const auto &finding : *findings) {
+    for (const auto &finding : findings) {
         json.BeginObject();
-        json.StringField("severity", kSeverities[static_cast<int>(finding.severity)]);
+        json.StringField("severity", WordsOf(finding.severity).word);
         json.StringField("code", finding.code);
         json.OptionalField("subject", Given(finding.subject));
         json.StringField("message", finding.message);
@@ -181,46 +160,91 @@ void WriteFindings(JsonWriter &json, const PackedFile &table, const std::string 
     json.EndArray();
 }
 
+// "32x32 4-bit" and what else list says of one image of an icon group.
+std::string IconImageText(const IconImageFacts &image)
+{
+    std::string text = std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
+                       std::to_string(image.bitCount) + "-bit";
+    if (!image.present)
+        return text + " (image " + std::to_string(image.id) + " missing)";
+    return image.png ? text + " PNG" : text;
+}
+
+// A line for each icon group, version resource (and its strings) and manifest, or "none".
+std::vector<std::string> BrandingLines(const BrandingFacts &branding)
+{
+    std::vector<std::string> lines;
+    for (const auto &group : branding.icons) {
+        std::string line = "icon " + group.name.Text() + ":";
+        if (group.images.empty())
+            line += " no images";
+        for (size_t i = 0; i < group.images.size(); i++)
+            line += (i ? ", " : " ") + IconImageText(group.images[i]);
+        lines.push_back(line);
+    }
+    if (branding.icons.empty())
+        lines.push_back("icon: none");
+    for (const auto &facts : branding.versions) {
+        std::string name = "version info " + facts.name.Text() + ": ";
+        lines.push_back(facts.malformed ? name + "malformed"
+                                        : name + "file " + facts.fileVersion + ", product " + facts.productVersion);
+        for (const auto &string : facts.strings)
+            lines.push_back("  " + string.key + ": " + string.value);
+    }
+    if (branding.versions.empty())
+        lines.push_back("version info: none");
+    for (const auto &manifest : branding.manifests)
+        lines.push_back("manifest " + manifest.name.Text() + ": " + std::to_string(manifest.size) + " bytes");
+    if (branding.manifests.empty())
+        lines.push_back("manifest: none");
+    return lines;
+}
+
+// "    786432  data1.cab", with the entry's SHA-256 before its name when hashed.
+std::string EntryLine(const ListedEntry &entry, CodePage codePage)
+{
+    std::string size = std::to_string(entry.size);
+    return std::string(size.size() < 10 ? 10 - size.size() : 0, ' ') + size + "  " +
+           (entry.sha256 ? *entry.sha256 + "  " : "") + PrintableName(entry.name, codePage, kWholeText);
+}
+
 } // namespace
 
-std::string EntrySha256(const PackedFile &table, const FileEntry &entry)
+std::string ListText(const ListedFile &listed)
 {
-    Sha256 digest;
-    ForEachChunk(table.EntryRange(entry), [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
-    return digest.Hex();
+    std::vector<std::string> lines;
+    for (const auto &entry : listed.entries)
+        lines.push_back(EntryLine(entry, listed.codePage));
+    lines.push_back(std::to_string(listed.entries.size()) + (listed.entries.size() == 1 ? " file, " : " files, ") +
+                    std::to_string(TotalSize(listed)) + " bytes");
+    if (listed.launcher)
+        for (auto &line : BrandingLines(listed.branding))
+            lines.push_back(std::move(line));
+    for (auto &line : FindingLines(listed.findings))
+        lines.push_back(std::move(line));
+    if (listed.findings.empty())
+        lines.push_back(Quoted(*listed.setupName) +
+                        ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
+                        "the payload");
+    return TextLines(lines);
 }
 
-std::optional<std::vector<Finding>> TableFindings(const PackedFile &table, const fs::path &file, CodePage codePage)
-{
-    std::vector<std::string> payload;
-    for (const auto &entry : table.Entries())
-        payload.push_back(entry.name);
-    const FileEntry *setup = SetupEntry(table.Entries());
-    if (!setup)
-        return std::nullopt;
-    // The listed file's name stands for OUT, whose name installer detection reads.
-    return CheckSetupProgram(table.EntryRange(*setup), setup->name, payload,
-                             {table.Resources(), file.filename().u8string()}, codePage);
-}
-
-std::string ListJson(const std::string &file, const PackedFile &table, CodePage codePage, bool hash)
+std::string ListJson(const ListedFile &listed)
 {
     JsonWriter json;
     json.BeginObject();
     json.NumberField("format", 1);
-    json.StringField("file", file);
-    json.StringField("kind", table.Resources() ? "launcher" : "table");
-    WriteFileTables(json, table, codePage, hash);
-    ResourceTree none;
-    const ResourceTree &resources = table.Resources() ? *table.Resources() : none;
-    WriteIcons(json, resources);
-    WriteVersionInfo(json, resources);
-    WriteManifests(json, resources);
+    json.StringField("file", listed.file);
+    json.StringField("kind", listed.launcher ? "launcher" : "table");
+    WriteFileTables(json, listed);
+    WriteIcons(json, listed.branding.icons);
+    WriteVersionInfo(json, listed.branding.versions);
+    WriteManifests(json, listed);
     json.Key("signature");
     json.BeginObject();
-    json.BoolField("present", table.HasSignature());
+    json.BoolField("present", listed.signature.present);
     json.EndObject();
-    WriteFindings(json, table, file, codePage);
+    WriteFindings(json, listed.findings);
     json.EndObject();
     return json.Text();
 }

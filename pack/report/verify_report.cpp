@@ -1,6 +1,12 @@
 #include "report/verify_report.h"
 
+#include <filesystem>
+
+#include "preflight/setup_check.h"
+#include "report/lines.h"
 #include "report/names.h"
+
+namespace {
 
 std::string DifferenceLine(const TableDifference &difference, CodePage codePage)
 {
@@ -20,8 +26,25 @@ std::string DifferenceLine(const TableDifference &difference, CodePage codePage)
     return name;
 }
 
-std::string SameLine(const std::string &file, size_t count)
+} // namespace
+
+Verification Verify(const std::string &launcher, const std::vector<InputFile> &inputs, CodePage codePage)
 {
-    return Quoted(file) + " holds exactly the " + std::to_string(count) + (count == 1 ? " file" : " files") +
-           " of the inputs";
+    namespace fs = std::filesystem;
+    PackedFile table(fs::u8path(launcher));
+    CheckPackedSetup(inputs, table.Resources(), fs::u8path(launcher).filename().u8string(), codePage,
+                     Refusing::kUnstartable);
+    return {launcher, inputs.size(), codePage, CompareTable(table, inputs)};
+}
+
+std::string VerifyText(const Verification &verification)
+{
+    std::vector<std::string> lines;
+    for (const auto &difference : verification.differences)
+        lines.push_back(DifferenceLine(difference, verification.codePage));
+    size_t count = verification.inputs;
+    if (lines.empty())
+        lines.push_back(Quoted(verification.launcher) + " holds exactly the " + std::to_string(count) +
+                        (count == 1 ? " file" : " files") + " of the inputs");
+    return TextLines(lines);
 }

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Branding branding = ReadBranding(data[0]);
         ResourceTree resources;
         ApplyBranding(resources, branding);
-        for (const auto &line : DescribeBranding(resources))
-            fuzz::Expect(!line.empty());
+        BrandingFacts facts = ReadBrandingFacts(resources);
+        fuzz::Expect(facts.icons.size() == (branding.icon ? 1 : 0));
         ResourceSection section = resources.Layout(0x1000);
         fuzz::Expect(section.dataOffsets.size() == resources.Resources().size());
     } catch (const PackError &) {

@@ -160,25 +160,30 @@ private:
     const std::string &text_;
 };
 
-// list --json of the table, with digests, without a code page and with one of many bytes.
-void CheckListJson(const PackedFile &table)
+// list and list --json of the table, with digests, without a code page and with one of many
+// bytes.
+void CheckListJson()
 {
     for (CodePage codePage : {CodePage(), CodePage(932)}) {
         try {
-            JsonChecker(ListJson(InputPath().u8string(), table, codePage, true)).Document();
+            ListedFile listed = ReadListedFile(InputPath().u8string(), codePage, true);
+            JsonChecker(ListJson(listed)).Document();
+            Expect(!ListText(listed).empty());
         } catch (const PackError &) {
         }
     }
 }
 
-// What list prints after the table; described for every image that reads, table or not.
+// What list reads of an image's branding, for every image that reads, table or not.
 void DescribeImage(const uint8_t *data, size_t size)
 {
     if (!IsImage(data, size))
         return;
     try {
-        for (const auto &line : DescribeBranding(ResourceTree(PeImage(InputPath()))))
-            Expect(!line.empty());
+        BrandingFacts branding = ReadBrandingFacts(ResourceTree(PeImage(InputPath())));
+        for (const auto &group : branding.icons)
+            for (const auto &image : group.images)
+                Expect(image.width > 0 && image.height > 0);
     } catch (const PackError &) {
     }
 }
@@ -221,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         Expect(next == length);
 
-        CheckListJson(table);
+        CheckListJson();
 
         // What list finds in the setup program: read in place, from whatever the entry holds.
         std::vector<std::string> payload;

@@ -73,6 +73,19 @@ void WriteLauncher(const std::string &table, const fs::path &out)
     WriteImage(stub, resources, out);
 }
 
+std::string StubCutInSectionNamed(const std::string &name)
+{
+    std::string image = ReadBytes(BuildFile("launcher-stub.exe"));
+    auto at = [&](size_t offset) { return reinterpret_cast<unsigned char *>(&image[offset]); };
+    uint32_t coff = GetUint32(at(0x3c)) + 4;
+    uint32_t sections = GetUint16(at(coff + kCoffNumberOfSections));
+    uint32_t last = coff + kCoffHeaderSize + GetUint16(at(coff + kCoffSizeOfOptionalHeader)) +
+                    kSectionHeaderSize * (sections - 1);
+    image.replace(last, 8, (name + std::string(8, '\0')).substr(0, 8));
+    image.resize(image.size() - 100);
+    return image;
+}
+
 uint32_t StoredChecksum(const std::string &image)
 {
     std::string copy = image;

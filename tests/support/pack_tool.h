@@ -42,6 +42,10 @@ private:
 // launcher-pack's own PE layer. Far quicker than linking, for tests that need many launchers.
 void WriteLauncher(const std::string &table, const fs::path &out);
 
+// launcher-stub.exe cut 100 bytes short, inside its last section, which is renamed name (at
+// most 8 bytes): an image whose message names a section.
+std::string StubCutInSectionNamed(const std::string &name);
+
 // The checksum an image's header holds, and the one its bytes give.
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);

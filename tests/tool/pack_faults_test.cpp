@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -313,6 +314,27 @@ TEST_F(PackFaults, FifoToListOrExtractIsRefusedAtOnce)
         argv.insert(argv.end(), args.begin(), args.end());
         EXPECT_EQ(packtest::Process(argv, options).Wait(), 1);
         EXPECT_THAT(ReadBytes(options.err), HasSubstr(fifo.string() + ": is a FIFO, not a regular file"));
+        EXPECT_TRUE(Listing(outDir_).empty());
+    }
+}
+
+// A crafted stub or launcher names its section in the message, its control characters
+// escaped: they neither drive the terminal nor break the line.
+TEST_F(PackFaults, CraftedSectionNameIsShownEscaped)
+{
+    fs::path evil = dir_ / "evil.exe";
+    WriteBytes(evil, packtest::StubCutInSectionNamed("\x1b[31m\a\n"));
+    const std::vector<std::vector<std::string>> runs = {
+        {"pack", "--stub", evil.string(), "-o", (outDir_ / "out.exe").string(), setup_.string()},
+        {"list", evil.string()}};
+    for (const auto &args : runs) {
+        SCOPED_TRACE(args[0]);
+        RunResult result = packtest::RunPack(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr(evil.string() + ": truncated: section \\x1b[31m\\x07\\n ends at"));
+        EXPECT_EQ(result.err.find_first_of("\x1b\a"), std::string::npos);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+        EXPECT_TRUE(result.out.empty());
         EXPECT_TRUE(Listing(outDir_).empty());
     }
 }

@@ -72,6 +72,8 @@ const BadImage kBadImages[] = {
     {"cut inside the section table", [](std::string &i) { i.resize(OptionalHeader(i) + 250); },
      "truncated: the section table ends at byte"},
     {"cut inside a section", [](std::string &i) { i.resize(i.size() - 100); }, "truncated: section .reloc ends at"},
+    {"cut inside a section named with control characters",
+     [](std::string &i) { i = StubCutInSectionNamed("\x1b[31m\a\n"); }, "truncated: section \\x1b[31m\\x07\\n ends at"},
     {"MS-DOS program", [](std::string &i) { i[PeOffset(i)] = 'N'; }, "not a PE image: no PE signature"},
     {"PE32+", [](std::string &i) { PutUint16(At(i, OptionalHeader(i)), 0x20b); }, "a PE32+ (64-bit) image"},
     {"x86-64 machine", [](std::string &i) { PutUint16(At(i, PeOffset(i) + 4), 0x8664); },

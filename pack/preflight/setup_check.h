@@ -1,0 +1,30 @@
+// The check of a launcher's setup program as pack, verify and list make it: from the inputs
+// of a table, or from a table read back.
+#ifndef PACK_PREFLIGHT_SETUP_CHECK_H
+#define PACK_PREFLIGHT_SETUP_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "preflight/preflight.h"
+#include "table/inputs.h"
+#include "table/table_reader.h"
+
+// Which findings refuse the setup program: those of one the launcher could never start, or
+// (pack --strict) warnings as well.
+enum class Refusing {
+    kUnstartable,
+    kWarningsToo,
+};
+
+// The findings for the setup program of inputs (CheckInputs made sure there is one), packed
+// into a launcher of resources (null for a bare table) named launcherName, whose name
+// installer detection reads. Throws PackError with the first finding that policy refuses.
+std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const ResourceTree *resources,
+                                      const std::string &launcherName, CodePage codePage, Refusing policy);
+
+// The findings for the setup program of a table read back, with a refusal of code "no-setup"
+// when it has none; launcherName is the listed file's name, which stands for the launcher's.
+std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string &launcherName, CodePage codePage);
+
+#endif

@@ -1,0 +1,64 @@
+#include "report/listed_file.h"
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "base/sha256.h"
+#include "files/range_reader.h"
+#include "pe/manifest_resource.h"
+#include "preflight/execution_level.h"
+#include "preflight/setup_check.h"
+#include "table/table_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string EntrySha256(const PackedFile &table, const FileEntry &entry)
+{
+    Sha256 digest;
+    ForEachChunk(table.EntryRange(entry), [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    return digest.Hex();
+}
+
+ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
+{
+    ProgramManifestFacts facts;
+    const Resource *manifest = ProgramManifest(resources);
+    facts.present = manifest != nullptr;
+    if (!manifest)
+        return facts;
+    try {
+        std::vector<unsigned char> xml = ManifestBytes(*manifest, "manifest");
+        ExecutionLevel requested = RequestedExecutionLevel(ByteView(xml, "manifest"));
+        if (requested != ExecutionLevel::kUnstated)
+            facts.executionLevel = LevelName(requested);
+    } catch (const PackError &failure) {
+        facts.xmlError = failure.what();
+    }
+    return facts;
+}
+
+} // namespace
+
+ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash)
+{
+    PackedFile table(fs::u8path(file));
+    ListedFile listed;
+    listed.file = file;
+    listed.codePage = codePage;
+    listed.launcher = table.Resources() != nullptr;
+    listed.language = table.Language();
+    for (const auto &entry : table.Entries())
+        listed.entries.push_back(
+            {entry.name, entry.size, hash ? std::optional(EntrySha256(table, entry)) : std::nullopt});
+    ResourceTree none;
+    const ResourceTree &resources = listed.launcher ? *table.Resources() : none;
+    listed.branding = ReadBrandingFacts(resources);
+    listed.manifest = ReadProgramManifest(resources);
+    listed.signature.present = table.HasSignature();
+    if (const FileEntry *setup = SetupEntry(table.Entries()))
+        listed.setupName = setup->name;
+    listed.findings = CheckListedSetup(table, fs::u8path(file).filename().u8string(), codePage);
+    return listed;
+}

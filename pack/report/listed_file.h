@@ -1,0 +1,48 @@
+// What list reports of a launcher or a raw table, read once: list and list --json render
+// these facts, each in its own form.
+#ifndef PACK_REPORT_LISTED_FILE_H
+#define PACK_REPORT_LISTED_FILE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "branding/branding.h"
+#include "preflight/preflight.h"
+#include "table/inputs.h"
+
+struct ListedEntry {
+    std::string name; // its bytes
+    uint64_t size = 0;
+    std::optional<std::string> sha256; // with --hash
+};
+
+// The program's own manifest (ID 1): the level it requests, or why it cannot be read.
+struct ProgramManifestFacts {
+    bool present = false;
+    std::optional<std::string> executionLevel; // none when unstated or unreadable
+    std::optional<std::string> xmlError;
+};
+
+struct SignatureFacts {
+    bool present = false;
+};
+
+struct ListedFile {
+    std::string file; // as given
+    CodePage codePage; // the one its names are shown in
+    bool launcher = false; // else a raw table
+    std::optional<ResourceId> language; // of a launcher's table
+    std::vector<ListedEntry> entries;
+    BrandingFacts branding; // none for a raw table
+    ProgramManifestFacts manifest;
+    SignatureFacts signature;
+    std::optional<std::string> setupName; // the entry the launcher starts
+    std::vector<Finding> findings;        // for that entry; a "no-setup" refusal without one
+};
+
+// Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too.
+ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash);
+
+#endif
