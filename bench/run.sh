@@ -228,6 +228,30 @@ $(echo $(cat "$work/verify.ms"))
 EOF
 verify_kib=$(peak verify "$pack" verify "$work/gib.exe" "$work/gib")
 
+echo "many files: pack, verify and list --hash of 50,000 small files, $runs runs each"
+# Sizes from 100 bytes to 3 KiB, cut from one random stream, as a tree of small files gives.
+mkdir "$work/many"
+cp "$build/demo/setup.exe" "$work/many/"
+python3 -c '
+import random, sys
+stream = random.Random(27)
+for i in range(50000):
+    with open("%s/file%05d.dat" % (sys.argv[1], i), "wb") as out:
+        out.write(stream.randbytes(100 + i % 3000))
+' "$work/many"
+"$pack" pack -o "$work/many.exe" "$work/many" >/dev/null
+pair many-verify "rm -f '$work/many-out.exe'; sync" \
+    "'$pack' pack -o '$work/many-out.exe' '$work/many'" "'$pack' verify '$work/many.exe' '$work/many'"
+read -r pack_many pack_many_min pack_many_max verify_many verify_many_min verify_many_max <<EOF
+$(echo $(cat "$work/many-verify.ms"))
+EOF
+# sha256sum hashes the same bytes, each file's apart, read from the inputs.
+pair many-hash sync "find '$work/many' -type f -print0 | xargs -0 sha256sum >/dev/null" \
+    "'$pack' list --hash '$work/many.exe'"
+read -r sum_many sum_many_min sum_many_max hash_many hash_many_min hash_many_max <<EOF
+$(echo $(cat "$work/many-hash.ms"))
+EOF
+
 # The stub's bytes, section by section, as they lie in the file.
 stub=$build/launcher-stub.exe
 stub_bytes=$(stat -c %s "$stub")
@@ -266,6 +290,8 @@ cat >"$table" <<EOF
 | pack 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$pack_kib") MiB | $(pass "$pack_kib <= 65536") |
 | verify 1 GiB | verify / reading launcher and inputs ≤ 1.3 | verify $verify_gib ms ($verify_gib_min–$verify_gib_max), cat $read_gib ms ($read_gib_min–$read_gib_max): verify / cat = $(ratio "$verify_gib" "$read_gib") | $(pass "$verify_gib <= 1.3 * $read_gib") |
 | verify 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$verify_kib") MiB | $(pass "$verify_kib <= 65536") |
+| verify 50,001 small files | verify / pack of the same files ≤ 1.5 | verify $verify_many ms ($verify_many_min–$verify_many_max), pack $pack_many ms ($pack_many_min–$pack_many_max): verify / pack = $(ratio "$verify_many" "$pack_many") | $(pass "$verify_many <= 1.5 * $pack_many") |
+| list --hash of 50,001 small files | list --hash / sha256sum of the same files ≤ 2 | list --hash $hash_many ms ($hash_many_min–$hash_many_max), sha256sum $sum_many ms ($sum_many_min–$sum_many_max): list --hash / sha256sum = $(ratio "$hash_many" "$sum_many") | $(pass "$hash_many <= 2 * $sum_many") |
 EOF
 
 runs_of() { echo $(cat "$1"); }
@@ -318,6 +344,10 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   against its inputs, and of \`cat\` of the same launcher and inputs, which reads the same bytes
   once each: the time of reading the payload twice (\`sync\` before each). Both read from
   the page cache.
+- *Many files*: hyperfine, as for packing, of \`launcher-pack verify\` of a launcher of 50,000
+  files of 100 bytes to 3 KiB (and \`setup.exe\`) against \`launcher-pack pack\` of the same
+  files, and of \`launcher-pack list --hash\` of it against \`sha256sum\` of the same files,
+  one digest each: the cost of each file, where the bytes themselves cost little.
 
 One wineserver serves the whole run, so that no run pays for starting it.
 EOF

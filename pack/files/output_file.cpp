@@ -1,13 +1,12 @@
 #include "files/output_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "files/range_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -34,31 +33,12 @@ OutputFile::OutputFile(fs::path path, Copying copying)
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw FileError(path_, fs::exists(folder, ec) ? Quoted(ShownPath(folder)) + " is not a folder"
                                                       : "the folder " + Quoted(ShownPath(folder)) + " does not exist");
-    // A short name of its own, so that any name OUT may have fits beside it.
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && !file_; attempt++) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".launcher-pack-%08x", static_cast<unsigned>(random()));
-        temp_ = path_.parent_path() / name;
-        if (auto created = platform::File::CreateNew(temp_, path_))
-            file_.emplace(std::move(*created));
-    }
-    if (!file_)
-        throw FileError(path_, "cannot create a temporary file beside it");
-}
-
-OutputFile::~OutputFile()
-{
-    if (file_) {
-        file_.reset();
-        std::error_code ignored;
-        fs::remove(temp_, ignored);
-    }
+    file_.emplace(path_);
 }
 
 void OutputFile::Flush()
 {
-    file_->WriteAt(buffer_.data(), buffered_, flushed_);
+    file_->Output().WriteAt(buffer_.data(), buffered_, flushed_);
     flushed_ += buffered_;
     buffered_ = 0;
 }
@@ -73,7 +53,7 @@ void OutputFile::Write(const void *data, size_t size)
     if (size > buffer_.size() - buffered_)
         Flush();
     if (size >= buffer_.size()) {
-        file_->WriteAt(data, size, flushed_);
+        file_->Output().WriteAt(data, size, flushed_);
         flushed_ += size;
         return;
     }
@@ -117,7 +97,7 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
 {
     if (CanCopyInKernel(offset)) {
         Flush();
-        uint64_t done = platform::CopyInKernel(in, offset, *file_, flushed_, size);
+        uint64_t done = platform::CopyInKernel(in, offset, file_->Output(), flushed_, size);
         flushed_ += done;
         offset += done;
         size -= done;
@@ -126,7 +106,7 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
         size_t want = static_cast<size_t>(std::min<uint64_t>(size, AlignedRoom()));
         size_t got = in.ReadAt(buffer_.data() + buffered_, want, offset);
         if (got == 0)
-            throw FileError(in.Path(), "the file shrank while it was being read");
+            throw FileError(in.Path(), UnchangedInput::Shrank());
         if (watcher_)
             watcher_(buffer_.data() + buffered_, got);
         buffered_ += got;
@@ -138,10 +118,9 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
 void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
 {
     platform::File in = platform::File::OpenForReading(source);
+    UnchangedInput unchanged(in, size);
     Copy(in, 0, size);
-    char next;
-    if (in.ReadAt(&next, 1, size) > 0)
-        throw FileError(source, "the file grew while it was being read");
+    unchanged.Check();
 }
 
 void OutputFile::CopyRange(const fs::path &source, uint64_t offset, uint64_t size)
@@ -152,7 +131,7 @@ void OutputFile::CopyRange(const fs::path &source, uint64_t offset, uint64_t siz
 void OutputFile::Patch(uint64_t offset, const void *data, size_t size)
 {
     Flush();
-    file_->WriteAt(data, size, offset);
+    file_->Output().WriteAt(data, size, offset);
 }
 
 void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watcher)
@@ -162,15 +141,8 @@ void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watche
 
 void OutputFile::Commit()
 {
-    // Should this fail, the destructor removes the temporary file.
+    // Should this fail, the pending file removes itself.
     Flush();
-    file_->Close();
+    file_->Commit();
     file_.reset();
-    try {
-        platform::MoveIntoPlace(temp_, path_);
-    } catch (const PackError &) {
-        std::error_code ignored;
-        fs::remove(temp_, ignored);
-        throw;
-    }
 }

@@ -1,5 +1,5 @@
-// An output written beside its final path and renamed into place only when complete, so a
-// failure never leaves a half-written file, and never touches an existing one.
+// An output written through a pending file and put in place only when complete, so a failure
+// or a stopping signal never leaves a half-written file, and never touches an existing one.
 #ifndef PACK_FILES_OUTPUT_FILE_H
 #define PACK_FILES_OUTPUT_FILE_H
 
@@ -18,13 +18,13 @@ public:
     enum class Copying { InKernel, ThroughBuffer };
 
     explicit OutputFile(std::filesystem::path path, Copying copying = Copying::InKernel);
-    ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
     void Write(const void *data, size_t size);
     void WriteZeros(uint64_t count);
-    // Appends size bytes of the file at source, which must still hold exactly that many.
+    // Appends size bytes of the file at source, which must still hold exactly that many, and
+    // be neither written to nor replaced while it is read.
     void CopyFrom(const std::filesystem::path &source, uint64_t size);
     // Appends the size bytes at offset of the file at source.
     void CopyRange(const std::filesystem::path &source, uint64_t offset, uint64_t size);
@@ -42,9 +42,8 @@ private:
     void Flush();
 
     std::filesystem::path path_;
-    std::filesystem::path temp_;
     Copying copying_;
-    std::optional<platform::File> file_; // empty once committed
+    std::optional<platform::PendingFile> file_; // empty once committed
     std::vector<unsigned char> buffer_;
     size_t buffered_ = 0;
     uint64_t flushed_ = 0; // the bytes in the file before those in buffer_

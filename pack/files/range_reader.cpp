@@ -2,71 +2,81 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "base/error.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kPageAlignment = 4096;
 
-fs::file_time_type LastWritten(const fs::path &path)
-{
-    std::error_code ec;
-    fs::file_time_type time = fs::last_write_time(path, ec);
-    if (ec)
-        throw FileError(path, "cannot read: " + ec.message());
-    return time;
-}
+std::string Grew() { return "the file grew while it was read"; }
 
 } // namespace
 
-RangeReader::RangeReader(const FileRange &range)
-    : range_(range), file_(platform::File::OpenForReading(range.path)),
-      written_(range.wholeFile ? LastWritten(range.path) : fs::file_time_type())
+UnchangedInput::UnchangedInput(const platform::File &file, uint64_t size)
+    : file_(file), size_(size), opened_(file.Stamp())
 {
+    if (opened_.size != size)
+        throw FileError(file.Path(), opened_.size < size ? Shrank() : Grew());
 }
+
+std::string UnchangedInput::Shrank() { return "the file shrank while it was read"; }
+
+void UnchangedInput::Check() const
+{
+    char next;
+    if (file_.ReadAt(&next, 1, size_) > 0)
+        throw FileError(file_.Path(), Grew());
+    platform::FileStamp now = file_.Stamp();
+    if (now.size != size_)
+        throw FileError(file_.Path(), now.size < size_ ? Shrank() : Grew());
+    if (now != opened_)
+        throw FileError(file_.Path(), "the file was written to while it was read");
+    // Renamed over or removed: what was read is no longer the file of that name.
+    std::optional<platform::FileStamp> named = platform::StampOf(file_.Path());
+    if (!named || named->volume != now.volume || named->index != now.index)
+        throw FileError(file_.Path(), "the file was replaced while it was read");
+}
+
+RangeReader::RangeReader(const FileRange &range)
+    : range_(range), owned_(platform::File::OpenForReading(range.path)), file_(*owned_)
+{
+    if (range.wholeFile)
+        input_.emplace(file_, range.size);
+}
+
+RangeReader::RangeReader(const FileRange &range, const platform::File &open) : range_(range), file_(open) {}
 
 size_t RangeReader::Read(unsigned char *data, size_t size)
 {
     size_t want = static_cast<size_t>(std::min<uint64_t>(size, range_.size - done_));
     if (want == 0) {
-        if (range_.wholeFile && !checked_) {
+        if (input_ && !checked_) {
             checked_ = true;
-            CheckUnchanged();
+            input_->Check();
         }
         return 0;
     }
     size_t got = file_.ReadAt(data, want, range_.offset + done_);
     if (got == 0)
-        throw FileError(range_.path, range_.wholeFile ? "the file shrank while it was read"
-                                                      : "ends before offset " +
-                                                            std::to_string(range_.offset + range_.size));
+        throw FileError(range_.path, input_ ? UnchangedInput::Shrank()
+                                            : "ends before offset " + std::to_string(range_.offset + range_.size));
     done_ += got;
     return got;
 }
 
-void RangeReader::CheckUnchanged() const
+// Left uninitialised: every byte is read into before it is used, and zeroing a megabyte per
+// entry was most of the time of a table of small files.
+ChunkBuffer::ChunkBuffer(size_t size) : bytes_(new unsigned char[size + kPageAlignment]), size_(size)
 {
-    char next;
-    if (file_.ReadAt(&next, 1, range_.size) > 0)
-        throw FileError(range_.path, "the file grew while it was read");
-    if (LastWritten(range_.path) != written_)
-        throw FileError(range_.path, "the file was written to while it was read");
-}
-
-ChunkBuffer::ChunkBuffer(size_t size) : bytes_(size + kPageAlignment), size_(size)
-{
-    void *start = bytes_.data();
-    size_t room = bytes_.size();
+    void *start = bytes_.get();
+    size_t room = size + kPageAlignment;
     data_ = static_cast<unsigned char *>(std::align(kPageAlignment, size, start, room));
 }
 
-void ForEachChunk(const FileRange &range, const std::function<void(const unsigned char *, size_t)> &consume)
+void ForEachChunk(const FileRange &range, ChunkBuffer &buffer,
+                  const std::function<void(const unsigned char *, size_t)> &consume)
 {
-    ChunkBuffer buffer;
     RangeReader reader(range);
     while (size_t got = reader.Read(buffer.Data(), buffer.Size()))
         consume(buffer.Data(), got);

@@ -1,10 +1,13 @@
-// The Linux fast paths: the kernel's own record of the executable, and copy_file_range.
+// The Linux fast paths: the kernel's own record of the executable, copy_file_range, and
+// files without a name until they are complete.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_program.h"
 
 namespace platform {
 
@@ -29,6 +32,19 @@ uint64_t CopyInKernel(const File &in, uint64_t from, File &out, uint64_t to, uin
         done += static_cast<uint64_t>(got);
     }
     return done;
+}
+
+int OpenUnnamed(const std::filesystem::path &folder)
+{
+    // Mode 0666 before the umask, as a named file gets.
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool LinkUnnamed(int fd, const char *name)
+{
+    // Through /proc: linking the descriptor itself (AT_EMPTY_PATH) needs a capability.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 std::filesystem::path OwnPath() { return std::filesystem::read_symlink("/proc/self/exe"); }

@@ -12,6 +12,22 @@
 
 namespace platform {
 
+// What tells one state of a file from another: which file it is, its size and its last write.
+struct FileStamp {
+    uint64_t volume = 0; // the device, or the volume's serial number
+    uint64_t index = 0;  // the inode, or the file index
+    uint64_t size = 0;
+    int64_t written = 0; // the last write, in the host's own unit
+    bool operator==(const FileStamp &other) const
+    {
+        return volume == other.volume && index == other.index && size == other.size && written == other.written;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+
+// The stamp of the file at path now; nothing when there is none.
+std::optional<FileStamp> StampOf(const std::filesystem::path &path);
+
 // An open file, closed when it goes; every failure throws PackError naming the file, or
 // the file it is shown as.
 class File {
@@ -19,9 +35,6 @@ public:
     // A regular file: any other kind (a FIFO, a device, a folder) is refused at once, without
     // waiting for a writer.
     static File OpenForReading(const std::filesystem::path &path);
-    // A new file for writing, or nothing when one of that name is already there; errors
-    // name shownAs, the file the user asked for.
-    static std::optional<File> CreateNew(const std::filesystem::path &path, const std::filesystem::path &shownAs);
 
     File(File &&other) noexcept;
     File &operator=(File &&) = delete;
@@ -31,6 +44,8 @@ public:
     const std::filesystem::path &Path() const { return path_; }
     // The host's own handle: a descriptor or a HANDLE.
     intptr_t Handle() const { return handle_; }
+    // The stamp of the open file.
+    FileStamp Stamp() const;
     // Reads up to size bytes at offset; fewer only at the end of the file.
     size_t ReadAt(void *data, size_t size, uint64_t offset) const;
     void WriteAt(const void *data, size_t size, uint64_t offset);
@@ -38,6 +53,7 @@ public:
     void Close();
 
 private:
+    friend class PendingFile;
     File(std::filesystem::path path, std::filesystem::path shown, intptr_t handle)
         : path_(std::move(path)), shown_(std::move(shown)), handle_(handle)
     {
@@ -64,9 +80,32 @@ void Unmap(const unsigned char *address, size_t size);
 // mapping meanwhile, instead of the crash that would be. read owns nothing to destroy.
 bool ReadMapped(void (*read)(void *context), void *context);
 
-// Moves the finished file temp onto target, replacing any file there in one step, so that
-// target is never missing nor half-written.
-void MoveIntoPlace(const std::filesystem::path &temp, const std::filesystem::path &target);
+// An output's file while it is written, put in place of its target only when complete, in one
+// step, so that the target is never missing nor half-written, and an existing one is left as it
+// is on failure. Nothing of it is left behind when the program fails, nor when SIGINT, SIGTERM or
+// SIGHUP stops it (it then ends as the signal would have ended it), nor where the host allows
+// when it dies: on Linux the file has no name until it is complete (O_TMPFILE), on Windows it is
+// marked for deletion until then; elsewhere it has a hidden name beside the target meanwhile.
+class PendingFile {
+public:
+    // Errors name target.
+    explicit PendingFile(const std::filesystem::path &target);
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    File &Output() { return *file_; }
+    // Closes the file and puts it in place of target, replacing any file there.
+    void Commit();
+
+private:
+    void Discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path name_; // the hidden name beside target; empty while it has none
+    std::optional<File> file_;
+    bool committed_ = false;
+};
 
 // The paths of the items of directory dir, in no order; through the host's own calls, which on
 // Windows take paths past MAX_PATH where the C runtime's directory reading does not.

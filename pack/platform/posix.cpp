@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "platform/hidden_name.h"
 #include "platform/posix_program.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +27,13 @@ namespace platform {
 namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
+
+FileStamp StampOf(const struct stat &status)
+{
+    int64_t written = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<uint64_t>(status.st_size), written};
+}
 
 const char *programName = "";
 
@@ -47,17 +56,6 @@ File File::OpenForReading(const fs::path &path)
     return file;
 }
 
-std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)
-{
-    // O_EXCL: never open a file that is already there.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST)
-        return std::nullopt;
-    if (fd < 0)
-        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + ErrnoText());
-    return File(path, shownAs, fd);
-}
-
 File::File(File &&other) noexcept
     : path_(std::move(other.path_)), shown_(std::move(other.shown_)), handle_(other.handle_) { other.handle_ = -1; }
 
@@ -68,6 +66,22 @@ void File::Release() noexcept
     if (handle_ >= 0)
         close(static_cast<int>(handle_));
     handle_ = -1;
+}
+
+FileStamp File::Stamp() const
+{
+    struct stat status;
+    if (fstat(static_cast<int>(handle_), &status) != 0)
+        throw FileError(shown_, "cannot read: " + ErrnoText());
+    return StampOf(status);
+}
+
+std::optional<FileStamp> StampOf(const fs::path &path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return StampOf(status);
 }
 
 size_t File::ReadAt(void *data, size_t size, uint64_t offset) const
@@ -157,11 +171,117 @@ bool ReadMapped(void (*read)(void *context), void *context)
     return done;
 }
 
-void MoveIntoPlace(const fs::path &temp, const fs::path &target)
+namespace {
+
+// The hidden name of the output being written, which a stopping signal removes: one at a time.
+std::atomic<const char *> removedOnStop{nullptr};
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes the file, then ends the program by the signal itself, for its status to say so.
+void OnStop(int signal)
 {
+    if (const char *name = removedOnStop.load())
+        unlink(name);
+    raise(signal); // the handler is reset already, and the signal not blocked
+}
+
+// Once: a signal that the program's starter ignores (nohup) stays ignored.
+void HandleStopSignals()
+{
+    static const bool handled = [] {
+        for (int signal : kStopSignals) {
+            struct sigaction action = {}, previous = {};
+            action.sa_handler = OnStop;
+            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigemptyset(&action.sa_mask);
+            if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+                sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)handled;
+}
+
+// Holds the stopping signals back while a name is given to a file or taken from it, so that
+// the handler never sees a file without its name, or a name without its file.
+class StopSignalsHeld {
+public:
+    StopSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : kStopSignals)
+            sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
+} // namespace
+
+PendingFile::PendingFile(const fs::path &target) : target_(target)
+{
+    HandleStopSignals();
+    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    int fd = OpenUnnamed(folder);
+    for (int attempt = 0; fd < 0 && attempt < kHiddenNameAttempts; attempt++) {
+        fs::path name = HiddenName(target);
+        StopSignalsHeld held;
+        // O_EXCL: never open a file that is already there.
+        fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            throw FileError(target, "cannot create " + ShownPath(name) + ": " + ErrnoText());
+        if (fd >= 0) {
+            name_ = name;
+            removedOnStop = name_.c_str();
+        }
+    }
+    if (fd < 0)
+        throw FileError(target, "cannot create a temporary file beside it");
+    file_.emplace(File(name_.empty() ? folder : name_, target, fd));
+}
+
+PendingFile::~PendingFile()
+{
+    if (!committed_)
+        Discard();
+}
+
+void PendingFile::Discard() noexcept
+{
+    file_.reset();
+    StopSignalsHeld held;
+    if (!name_.empty())
+        unlink(name_.c_str());
+    removedOnStop = nullptr;
+}
+
+void PendingFile::Commit()
+{
+    // An unnamed file gets a hidden name first: link(2) cannot replace a file, rename(2) can.
+    for (int attempt = 0; name_.empty(); attempt++) {
+        if (attempt == kHiddenNameAttempts)
+            throw FileError(target_, "cannot create a temporary file beside it");
+        fs::path name = HiddenName(target_);
+        StopSignalsHeld held;
+        if (LinkUnnamed(static_cast<int>(file_->Handle()), name.c_str())) {
+            name_ = name;
+            removedOnStop = name_.c_str();
+        } else if (errno != EEXIST) {
+            throw FileError(target_, "cannot link " + ShownPath(name) + ": " + ErrnoText());
+        }
+    }
+    file_->Close();
+    StopSignalsHeld held;
     // rename(2) replaces target atomically.
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-        throw FileError(target, "cannot rename into place: " + ErrnoText());
+    if (std::rename(name_.c_str(), target_.c_str()) != 0)
+        throw FileError(target_, "cannot rename into place: " + ErrnoText());
+    removedOnStop = nullptr;
+    committed_ = true;
 }
 
 std::vector<fs::path> DirectoryItems(const fs::path &dir)

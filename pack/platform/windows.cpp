@@ -5,12 +5,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "platform/hidden_name.h"
 #include "platform/windows_text.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +46,17 @@ OVERLAPPED At(uint64_t offset)
     return at;
 }
 
+std::optional<FileStamp> StampOfHandle(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return std::nullopt;
+    auto join = [](DWORD high, DWORD low) { return static_cast<uint64_t>(high) << 32 | low; };
+    return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+            join(info.nFileSizeHigh, info.nFileSizeLow),
+            static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
 // Reads and writes of one call stay well under 4 GiB.
 constexpr size_t kMaxTransfer = 1 << 30;
 
@@ -61,18 +74,6 @@ File File::OpenForReading(const fs::path &path)
     return file;
 }
 
-std::optional<File> File::CreateNew(const fs::path &path, const fs::path &shownAs)
-{
-    // CREATE_NEW: never open a file that is already there.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
-        return std::nullopt;
-    if (handle == INVALID_HANDLE_VALUE)
-        throw FileError(shownAs, "cannot create " + ShownPath(path) + ": " + LastErrorText());
-    return File(path, shownAs, reinterpret_cast<intptr_t>(handle));
-}
-
 File::File(File &&other) noexcept
     : path_(std::move(other.path_)), shown_(std::move(other.shown_)), handle_(other.handle_) { other.handle_ = -1; }
 
@@ -83,6 +84,26 @@ void File::Release() noexcept
     if (handle_ != -1)
         CloseHandle(Native(handle_));
     handle_ = -1;
+}
+
+FileStamp File::Stamp() const
+{
+    std::optional<FileStamp> stamp = StampOfHandle(Native(handle_));
+    if (!stamp)
+        throw FileError(shown_, "cannot read: " + LastErrorText());
+    return *stamp;
+}
+
+std::optional<FileStamp> StampOf(const fs::path &path)
+{
+    // No access asked: the attributes alone, whatever the file's sharing.
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<FileStamp> stamp = StampOfHandle(handle);
+    CloseHandle(handle);
+    return stamp;
 }
 
 size_t File::ReadAt(void *data, size_t size, uint64_t offset) const
@@ -161,11 +182,74 @@ bool ReadMapped(void (*read)(void *context), void *context)
     return true;
 }
 
-void MoveIntoPlace(const fs::path &temp, const fs::path &target)
+namespace {
+
+// Whether the file open as handle goes when its last handle closes: while it is written, so
+// that a program that dies leaves nothing. FILE_FLAG_DELETE_ON_CLOSE could not be taken back.
+bool SetDeletedOnClose(HANDLE handle, bool deleted)
 {
-    // One step that replaces an existing target, written through before it returns.
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw FileError(target, "cannot rename into place: " + LastErrorText());
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Renames the open file onto target, replacing any file there, in one step.
+bool RenameOpenFile(HANDLE handle, const fs::path &target)
+{
+    std::wstring name = fs::absolute(target).wstring();
+    std::vector<unsigned char> bytes(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto *rename = reinterpret_cast<FILE_RENAME_INFO *>(bytes.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()));
+}
+
+} // namespace
+
+PendingFile::PendingFile(const fs::path &target) : target_(target)
+{
+    for (int attempt = 0; !file_ && attempt < kHiddenNameAttempts; attempt++) {
+        fs::path name = HiddenName(target);
+        // CREATE_NEW: never open a file that is already there. DELETE: to rename it by its handle.
+        HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        if (handle == INVALID_HANDLE_VALUE)
+            throw FileError(target, "cannot create " + ShownPath(name) + ": " + LastErrorText());
+        name_ = name;
+        file_.emplace(File(name, target, reinterpret_cast<intptr_t>(handle)));
+        // Where the file system cannot, a failure still removes the file, a crash does not.
+        SetDeletedOnClose(handle, true);
+    }
+    if (!file_)
+        throw FileError(target, "cannot create a temporary file beside it");
+}
+
+PendingFile::~PendingFile()
+{
+    if (!committed_)
+        Discard();
+}
+
+void PendingFile::Discard() noexcept
+{
+    file_.reset();
+    DeleteFileW(name_.c_str());
+}
+
+void PendingFile::Commit()
+{
+    HANDLE handle = Native(file_->Handle());
+    // Written through before it takes the target's place.
+    if (!FlushFileBuffers(handle))
+        throw FileError(target_, "cannot write: " + LastErrorText());
+    if (!SetDeletedOnClose(handle, false) || !RenameOpenFile(handle, target_))
+        throw FileError(target_, "cannot rename into place: " + LastErrorText());
+    committed_ = true;
+    file_->Close();
 }
 
 fs::path OwnPath()

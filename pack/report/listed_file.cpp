@@ -14,10 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string EntrySha256(const PackedFile &table, const FileEntry &entry)
+// Through buffer, kept for every entry.
+std::string EntrySha256(const PackedFile &table, const FileEntry &entry, ChunkBuffer &buffer)
 {
     Sha256 digest;
-    ForEachChunk(table.EntryRange(entry), [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    ForEachChunk(table.EntryRange(entry), buffer,
+                 [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     return digest.Hex();
 }
 
@@ -49,9 +51,10 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash)
     listed.codePage = codePage;
     listed.launcher = table.Resources() != nullptr;
     listed.language = table.Language();
+    ChunkBuffer buffer;
     for (const auto &entry : table.Entries())
         listed.entries.push_back(
-            {entry.name, entry.size, hash ? std::optional(EntrySha256(table, entry)) : std::nullopt});
+            {entry.name, entry.size, hash ? std::optional(EntrySha256(table, entry, buffer)) : std::nullopt});
     ResourceTree none;
     const ResourceTree &resources = listed.launcher ? *table.Resources() : none;
     listed.branding = ReadBrandingFacts(resources);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "files/range_reader.h"
@@ -10,12 +13,13 @@ namespace {
 
 using Kind = TableDifference::Kind;
 
-// Whether the bytes of the two ranges are the same; both are read to their end, so that an
-// input that changed while it was read is reported.
-bool SameBytes(const FileRange &table, const FileRange &input)
+// Whether the bytes of the two ranges are the same, the table's read through launcher, both
+// through the buffers ours and theirs;
+// both are read to their end, so that an input that changed while it was read is reported.
+bool SameBytes(const platform::File &launcher, const FileRange &table, const FileRange &input, ChunkBuffer &ours,
+               ChunkBuffer &theirs)
 {
-    ChunkBuffer ours, theirs;
-    RangeReader fromTable(table), fromInput(input);
+    RangeReader fromTable(table, launcher), fromInput(input);
     bool same = true;
     for (;;) {
         size_t got = fromInput.Read(theirs.Data(), theirs.Size());
@@ -34,15 +38,19 @@ bool SameBytes(const FileRange &table, const FileRange &input)
 // For each input, the index of the table entry of its name (the first not taken), or npos.
 std::vector<size_t> MatchEntries(const std::vector<FileEntry> &entries, const std::vector<InputFile> &inputs)
 {
+    // The entries of each name, in the table's order, and how many of them are taken.
+    std::unordered_map<std::string_view, std::pair<std::vector<size_t>, size_t>> byName;
+    for (size_t k = 0; k < entries.size(); k++)
+        byName[entries[k].name].first.push_back(k);
     std::vector<size_t> match(inputs.size(), std::string::npos);
-    std::vector<bool> taken(entries.size());
-    for (size_t j = 0; j < inputs.size(); j++)
-        for (size_t k = 0; k < entries.size(); k++)
-            if (!taken[k] && inputs[j].name == entries[k].name) {
-                taken[k] = true;
-                match[j] = k;
-                break;
-            }
+    for (size_t j = 0; j < inputs.size(); j++) {
+        auto found = byName.find(inputs[j].name);
+        if (found == byName.end())
+            continue;
+        auto &[indices, taken] = found->second;
+        if (taken < indices.size())
+            match[j] = indices[taken++];
+    }
     return match;
 }
 
@@ -52,6 +60,8 @@ std::vector<TableDifference> CompareTable(const PackedFile &table, const std::ve
 {
     const std::vector<FileEntry> &entries = table.Entries();
     std::vector<size_t> match = MatchEntries(entries, inputs);
+    ChunkBuffer ours, theirs;
+    std::optional<platform::File> launcher;
     // Each difference keyed by its slot: 2J + 1 for those of input J, 2J + 2 for the extra
     // entries after it in the table, 0 for those before every shared entry.
     std::vector<std::pair<size_t, TableDifference>> keyed;
@@ -75,7 +85,10 @@ std::vector<TableDifference> CompareTable(const PackedFile &table, const std::ve
         if (k != std::string::npos) {
             found = {Kind::kSize, inputs[j].name, k + 1, j + 1, entries[k].size, inputs[j].size};
             if (entries[k].size == inputs[j].size) {
-                if (SameBytes(table.EntryRange(entries[k]), {inputs[j].path, 0, inputs[j].size, true}))
+                FileRange range = table.EntryRange(entries[k]);
+                if (!launcher)
+                    launcher.emplace(platform::File::OpenForReading(range.path));
+                if (SameBytes(*launcher, range, {inputs[j].path, 0, inputs[j].size, true}, ours, theirs))
                     continue;
                 found.kind = Kind::kBytes;
             }

@@ -123,12 +123,12 @@ PackedFile::PackedFile(const fs::path &file) : file_(file)
     }
     TableWalk walk{table, static_cast<uint32_t>(range.size), {}, kTableOk, &entries_, &names_};
     if (!platform::ReadMapped(TableWalk::Check, &walk))
-        throw FileError(file, "the file shrank while it was being read");
+        throw FileError(file, "the file shrank while it was read");
     CheckWalk(walk.error, walk.check, walk.size);
     entries_.resize(static_cast<size_t>(walk.check.count));
     names_.resize(entries_.size());
     if (!platform::ReadMapped(TableWalk::Read, &walk))
-        throw FileError(file, "the file shrank while it was being read");
+        throw FileError(file, "the file shrank while it was read");
 }
 
 void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t size) const

@@ -88,6 +88,8 @@ int Process::Wait()
     return Status(status);
 }
 
+void Process::Signal(int signal) { kill(pid_, signal); }
+
 RunResult RunProgram(const std::vector<std::string> &argv, uint64_t addressSpace)
 {
     ScratchDir dir;

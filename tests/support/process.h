@@ -31,6 +31,8 @@ public:
     Process &operator=(const Process &) = delete;
     // The exit status; 128 + N for signal N, -1 after the timeout.
     int Wait();
+    // Sends signal to the program itself.
+    void Signal(int signal);
 
 private:
     pid_t pid_;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -243,42 +245,110 @@ TEST_F(PackFaults, OutputOfANameAsLongAsTheSystemTakesIsWritten)
     EXPECT_EQ(Listing(outDir_), Names{out.filename().string()});
 }
 
-// A second process shrinks the input once the copy has begun, as the temporary file beside OUT
-// shows: the run fails naming the input, and leaves nothing, whether it copies from the input
-// (pack) or from a mapped table (extract).
-TEST_F(PackFaults, InputThatShrinksWhileReadGivesNoOutput)
+// launcher-pack run with the read hook (support/read_hook.cpp) acting on file at its first read.
+packtest::ProcessOptions Hooked(const fs::path &file, const std::string &action, const fs::path &err)
 {
-    const uint64_t size = uint64_t(1) << 30;
+    packtest::ProcessOptions options;
+    options.err = err;
+    options.timeoutSeconds = 60;
+    // The hook is built as the tool is, sanitizers and all.
+    options.environment = {"LD_PRELOAD=" READ_HOOK, "READ_HOOK_FILE=" + file.string(), "READ_HOOK_ACTION=" + action,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return options;
+}
+
+packtest::Process RunHooked(const std::vector<std::string> &args, const packtest::ProcessOptions &options)
+{
+    std::vector<std::string> argv{packtest::BuildFile("launcher-pack").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return packtest::Process(argv, options);
+}
+
+// An input changed once its copy has begun: the run fails naming it, and leaves nothing,
+// whether it copies from the input (pack: shrunk, written over in place at its start and end
+// with its size kept, or replaced by another file of that size) or from a mapped table
+// (extract: shrunk).
+TEST_F(PackFaults, InputThatChangesWhileReadGivesNoOutput)
+{
     fs::path big = dir_ / "big.dat", table = dir_ / "big.table";
+    const uint64_t size = 1 << 20;
     std::string header = MakeTable({{"setup.exe", std::string()}});
     SetUint32(header, 4 + 32, static_cast<uint32_t>(size));
-    WriteBytes(table, header);
     struct Case {
-        const char *what;
+        const char *action;
         fs::path input;
         std::vector<std::string> args;
+        const char *error;
     };
+    const std::vector<std::string> pack{"table", "-o", out_.string(), setup_.string(), big.string()};
     const Case cases[] = {
-        {"pack", big, {"table", "-o", out_.string(), setup_.string(), big.string()}},
-        {"extract", table, {"extract", "-C", outDir_.string(), table.string()}},
+        {"shrink", big, pack, "the file shrank while it was read"},
+        {"rewrite", big, pack, "the file was written to while it was read"},
+        {"replace", big, pack, "the file was replaced while it was read"},
+        {"shrink", table, {"extract", "-C", outDir_.string(), table.string()}, "the file shrank while it was read"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteBytes(big, "");
-        fs::resize_file(big, size);
-        fs::resize_file(table, 4 + 36 + size);
-        packtest::ProcessOptions options;
-        options.err = dir_ / "stderr";
-        options.timeoutSeconds = 60;
-        std::vector<std::string> argv{packtest::BuildFile("launcher-pack").string()};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        packtest::Process run(argv, options);
-        for (int waited = 0; Listing(outDir_).empty() && waited < 20000; waited++)
-            usleep(1000);
-        fs::resize_file(c.input, 4 + 36 + 4096);
-        EXPECT_EQ(run.Wait(), 1);
-        EXPECT_THAT(ReadBytes(options.err), HasSubstr(c.input.string() + ": the file shrank while it was being read"));
+        SCOPED_TRACE(std::string(c.action) + " " + c.args[0]);
+        WriteBytes(big, std::string(size, 'b'));
+        WriteBytes(table, header + std::string(size, 't'));
+        packtest::ProcessOptions options = Hooked(c.input, c.action, dir_ / "stderr");
+        options.environment.push_back("READ_HOOK_FROM=" + std::to_string(c.input == table ? header.size() : 0));
+        EXPECT_EQ(RunHooked(c.args, options).Wait(), 1);
+        EXPECT_THAT(ReadBytes(options.err), HasSubstr(c.input.string() + ": " + c.error));
         EXPECT_TRUE(Listing(outDir_).empty());
+    }
+}
+
+// A pack stopped by a signal while it reads an input: it ends as the signal ends a program,
+// leaving nothing beside OUT, and an OUT already there as it was. With unnamed files nothing
+// is there even meanwhile, nor after SIGKILL; without them (a file system that has none) the
+// hidden file there meanwhile is removed.
+TEST_F(PackFaults, StopSignalLeavesNoTemporaryFile)
+{
+    fs::path ready = dir_ / "ready";
+    ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+    for (bool unnamed : {true, false})
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            if (signal == SIGKILL && !unnamed)
+                continue; // nothing could remove a named file
+            SCOPED_TRACE(std::string(strsignal(signal)) + (unnamed ? "" : ", no unnamed files"));
+            WriteBytes(out_, kOldTable);
+            packtest::ProcessOptions options = Hooked(setup_, "block", dir_ / "stderr");
+            options.environment.push_back("READ_HOOK_READY=" + ready.string());
+            if (!unnamed)
+                options.environment.push_back("READ_HOOK_NO_TMPFILE=1");
+            packtest::Process run = RunHooked({"table", "-o", out_.string(), setup_.string()}, options);
+            // Blocks until the tool is inside the read.
+            int fd = open(ready.c_str(), O_RDONLY);
+            char byte;
+            ASSERT_EQ(read(fd, &byte, 1), 1);
+            close(fd);
+            std::vector<std::string> meanwhile = Listing(outDir_);
+            EXPECT_EQ(meanwhile.size(), unnamed ? 1u : 2u);
+            run.Signal(signal);
+            EXPECT_EQ(run.Wait(), 128 + signal);
+            EXPECT_EQ(Listing(outDir_), Names{"table.bin"});
+            EXPECT_EQ(ReadBytes(out_), kOldTable);
+        }
+}
+
+// The same pack, not stopped, writes OUT with the mode a new file gets under the umask, unnamed or not.
+TEST_F(PackFaults, OutputGetsTheModeOfANewFile)
+{
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "no unnamed files");
+        fs::remove(out_);
+        packtest::ProcessOptions options = Hooked(dir_ / "none", "", dir_ / "stderr");
+        if (!unnamed)
+            options.environment.push_back("READ_HOOK_NO_TMPFILE=1");
+        mode_t mask = umask(022);
+        int status = RunHooked({"table", "-o", out_.string(), setup_.string()}, options).Wait();
+        umask(mask);
+        EXPECT_EQ(status, 0) << ReadBytes(options.err);
+        EXPECT_EQ(Listing(outDir_), Names{"table.bin"});
+        struct stat written;
+        ASSERT_EQ(stat(out_.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, 0644u);
     }
 }
 

@@ -96,6 +96,26 @@ TEST_F(Verify, SaysEachDifferenceInTableOrder)
     EXPECT_EQ(shifted.out, "extra a.txt\n");
 }
 
+// Names are matched by name, not by place: a folder of other names gives a line for each.
+TEST_F(Verify, AFolderOfOtherNames)
+{
+    fs::path packed = dir_ / "packed", other = dir_ / "other";
+    std::string expected;
+    for (const fs::path &folder : {packed, other}) {
+        fs::create_directories(folder);
+        fs::copy_file(dist_ / "setup.exe", folder / "setup.exe");
+        for (int i = 0; i < 2000; i++) {
+            std::string name = (folder == packed ? "a" : "b") + std::to_string(10000 + i) + ".txt";
+            WriteBytes(folder / name, name);
+            expected += (folder == packed ? "extra " : "missing ") + name + "\n";
+        }
+    }
+    fs::path launcher = Make("pack", "launcher.exe", {packed.string()});
+    RunResult run = Run(launcher, {other.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
 TEST_F(Verify, NamesInACodePage)
 {
     const std::string french = "donn\xc3\xa9" "es.txt"; // données.txt

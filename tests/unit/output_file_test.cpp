@@ -89,8 +89,8 @@ TEST_P(OutputFiles, SourceOfAnotherSizeLeavesNoFile)
         const char *error;
     };
     const Case cases[] = {
-        {data_.size() + 1, "the file shrank while it was being read"},
-        {data_.size() - 1, "the file grew while it was being read"},
+        {data_.size() + 1, "the file shrank while it was read"},
+        {data_.size() - 1, "the file grew while it was read"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.error);
