@@ -53,6 +53,7 @@ enum : uint32_t {
     kImportDirectory = 1,
     kResourceDirectory = 2,
     kSecurityDirectory = 4, // the Authenticode certificate table; a file offset, not an RVA
+    kBaseRelocationDirectory = 5,
     kDelayImportDirectory = 13,
     // Characteristics of a section.
     kSectionInitializedData = 0x00000040,

@@ -110,12 +110,54 @@ TEST_F(PackCommand, GivesTheSameBytesForTheSameInputsAndWhenRepacking)
     EXPECT_EQ(ComputedChecksum(packed), StoredChecksum(packed));
     EXPECT_NE(StoredChecksum(packed), 0u);
 
-    PeImage image(dir_ / "a.exe");
-    PeImage stub(Stub());
-    // The stub's sections stay where they are; the new resources follow them.
-    ASSERT_EQ(image.Sections().size(), stub.Sections().size() + 1);
-    for (size_t i = 0; i < stub.Sections().size(); i++)
-        EXPECT_EQ(image.Sections()[i].virtualAddress, stub.Sections()[i].virtualAddress);
+}
+
+// The section names that objdump -h lists for exe, in order.
+std::vector<std::string> SectionNames(const fs::path &exe)
+{
+    RunResult run = RunProgram({OBJDUMP, "-h", exe.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string index, name;
+        if (words >> index >> name && !index.empty() && std::isdigit(static_cast<unsigned char>(index[0])))
+            names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(PackCommand, WritesOneResourceSectionInTheStubsPlace)
+{
+    fs::path packed = Pack("branded.exe", {"--stub", Stub(), "--version-info", "FileVersion=2.1.0.7", Demo()});
+    EXPECT_THAT(SectionNames(packed), testing::ElementsAre(".text", ".rdata", ".idata", ".rsrc", ".reloc"));
+    // Tools that go by the section's name find the resources: pev's peres the version.
+    RunResult peres = RunProgram({"peres", "-v", packed.string()});
+    EXPECT_EQ(peres.status, 0) << peres.err;
+    EXPECT_THAT(peres.out, HasSubstr("2.1.0.7"));
+    RunResult wrestool = RunProgram({"wrestool", "-l", packed.string()});
+    EXPECT_THAT(wrestool.out, HasSubstr("--type=16 --name=1 --language=1033"));
+
+    // The sections before the resources stay where they are; the relocations, the same bytes,
+    // follow the new resources, and their directory entry follows them.
+    PeImage image(packed), stub(Stub());
+    const auto &sections = image.Sections(), &stubSections = stub.Sections();
+    ASSERT_EQ(sections.size(), stubSections.size());
+    for (size_t i = 0; i + 2 < sections.size(); i++)
+        EXPECT_EQ(sections[i].virtualAddress, stubSections[i].virtualAddress);
+    const SectionHeader &resources = sections[3], &relocations = sections[4];
+    EXPECT_EQ(resources.virtualAddress, stubSections[3].virtualAddress);
+    EXPECT_EQ(image.Directory(kResourceDirectory).address, resources.virtualAddress);
+    EXPECT_GT(relocations.virtualAddress, resources.virtualAddress + resources.virtualSize);
+    DataDirectory moved = image.Directory(kBaseRelocationDirectory), original = stub.Directory(kBaseRelocationDirectory);
+    EXPECT_EQ(moved.address - relocations.virtualAddress, original.address - stubSections[4].virtualAddress);
+    ASSERT_EQ(moved.size, original.size);
+    auto bytes = [](const PeImage &of, DataDirectory at) {
+        std::vector<unsigned char> read = of.Read(of.RvaRange(at.address, at.size));
+        return std::string(read.begin(), read.end());
+    };
+    EXPECT_SAME_BYTES(bytes(image, moved), bytes(stub, original));
 }
 
 TEST_F(PackCommand, OutputCanBeSignedAndVerified)
