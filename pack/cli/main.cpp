@@ -62,6 +62,30 @@ struct Command {
     int (*run)(const ParsedArguments &parsed);
 };
 
+// The options whose value is a path.
+const std::set<std::string> kPathOptions = {"-o", "-C", "--stub", "--icon", "--version-info-file", "--manifest"};
+
+// A path of the command line as the host takes it: refused when it can be none, resolved.
+std::string HostPath(const std::string &arg)
+{
+    if (auto problem = platform::PathProblem(arg))
+        throw UsageError(Quoted(arg) + ": " + *problem);
+    return platform::HostPath(arg);
+}
+
+// The paths of parsed as the host's programs take them: its operands with their wildcards
+// expanded where the host leaves that to programs.
+ParsedArguments HostPaths(ParsedArguments parsed)
+{
+    for (auto &[option, value] : parsed.values)
+        if (kPathOptions.count(option))
+            value = HostPath(value);
+    for (auto &operand : parsed.operands)
+        operand = HostPath(operand);
+    parsed.operands = platform::ExpandWildcards(parsed.operands);
+    return parsed;
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
 {
     const auto &[withValue, flags, repeatable] = options;
@@ -83,7 +107,7 @@ ParsedArguments ParseArguments(const std::vector<std::string> &args, const Comma
             parsed.operands.push_back(args[i]);
         }
     }
-    return parsed;
+    return HostPaths(std::move(parsed));
 }
 
 // The code page given with --codepage, if any.
@@ -234,7 +258,7 @@ int RunExtract(const ParsedArguments &parsed)
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        throw FileError(dir, "cannot create: " + ec.message());
+        throw FileError(dir, "cannot create: " + platform::ErrorText(ec, dir));
     // In table order, each replacing any file of its name, as the launcher writes them.
     // Copied from the file rather than the mapping, so that one shrinking meanwhile is an error.
     for (const auto &entry : table.Entries()) {

@@ -67,7 +67,7 @@ std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path, uint
     std::error_code ec;
     uint64_t size = std::filesystem::file_size(path, ec);
     if (ec)
-        throw FileError(path, "cannot read: " + ec.message());
+        throw FileError(path, "cannot read: " + platform::ErrorText(ec, path));
     if (size > most)
         throw FileError(path, std::to_string(size) + " bytes, more than " + what + " may hold (" +
                                   std::to_string(most) + " bytes)");

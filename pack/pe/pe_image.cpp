@@ -8,6 +8,7 @@
 #include "base/little_endian.h"
 #include "base/numbers.h"
 #include "base/printable.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ FileRange PeImage::WholeFile(const fs::path &path)
     std::error_code ec;
     uint64_t size = fs::file_size(path, ec);
     if (ec)
-        throw FileError(path, ec.message());
+        throw FileError(path, platform::ErrorText(ec, path));
     return {path, 0, size, false};
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -116,6 +117,23 @@ std::filesystem::path OwnPath();
 
 // The program's arguments after its name, in UTF-8; call once, first thing in main.
 std::vector<std::string> Arguments(int argc, char **argv);
+
+// The host's own words for error, met on path: on Windows the system's message for its code,
+// as Windows programs give it, elsewhere the C library's.
+std::string ErrorText(const std::error_code &error, const std::filesystem::path &path);
+
+// What makes arg no path on this host, if anything: on Windows a quote, which no name holds and
+// which cmd leaves in an argument after a backslash ("dir\" arrives as dir").
+std::optional<std::string> PathProblem(const std::string &arg);
+
+// arg, a path given on the command line, as the host resolves it: on Windows a drive-relative
+// path (C:name) against that drive's current folder; else as it is.
+std::string HostPath(const std::string &arg);
+
+// The operands with the wildcards * and ? expanded on Windows, where each program expands its
+// own: the items a pattern matches, sorted by name; a pattern that matches nothing is an error
+// naming it. Elsewhere the shell has expanded them: as they are.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string> &operands);
 
 // Whether the host is Windows, whose users ask for help with /? and type one command a line.
 bool IsWindowsHost();

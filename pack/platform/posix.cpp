@@ -302,6 +302,14 @@ std::vector<std::string> Arguments(int argc, char **argv)
     return std::vector<std::string>(argv + (argc > 0), argv + argc);
 }
 
+std::string ErrorText(const std::error_code &error, const fs::path &) { return error.message(); }
+
+std::optional<std::string> PathProblem(const std::string &) { return std::nullopt; }
+
+std::string HostPath(const std::string &arg) { return arg; }
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string> &operands) { return operands; }
+
 bool IsWindowsHost() { return false; }
 
 // POSIX terminals take the bytes as they are: UTF-8 in a UTF-8 locale.

@@ -21,10 +21,9 @@ namespace platform {
 
 namespace {
 
-// The message of the last error, in UTF-8, without its line break.
-std::string LastErrorText()
+// The system's message for code, in UTF-8, without its line break and full stop.
+std::string SystemText(DWORD code)
 {
-    DWORD code = GetLastError();
     wchar_t *text = nullptr;
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                       FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -35,6 +34,8 @@ std::string LastErrorText()
         message.pop_back();
     return message;
 }
+
+std::string LastErrorText() { return SystemText(GetLastError()); }
 
 HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
@@ -281,10 +282,8 @@ std::vector<fs::path> DirectoryItems(const fs::path &dir)
     } while (FindNextFileW(find, &found));
     DWORD error = GetLastError();
     FindClose(find);
-    if (error != ERROR_NO_MORE_FILES) {
-        SetLastError(error);
-        throw FileError(dir, "cannot list: " + LastErrorText());
-    }
+    if (error != ERROR_NO_MORE_FILES)
+        throw FileError(dir, "cannot list: " + SystemText(error));
     return items;
 }
 
@@ -300,6 +299,95 @@ std::vector<std::string> Arguments(int, char **)
         args.push_back(Utf8(wide[i]));
     LocalFree(wide);
     return args;
+}
+
+std::string ErrorText(const std::error_code &error, const fs::path &path)
+{
+    if (error.category() == std::system_category())
+        return SystemText(static_cast<DWORD>(error.value()));
+    // The C runtime's errno, mapped from a Windows code: the path asked again gives that code.
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return LastErrorText();
+    return error.message();
+}
+
+std::optional<std::string> PathProblem(const std::string &arg)
+{
+    size_t quote = arg.find('"');
+    if (quote == std::string::npos)
+        return std::nullopt;
+    std::string problem = "holds a quote (\"), which no Windows name does: in cmd a backslash before a closing "
+                          "quote (\\\") makes the quote part of the argument; drop that backslash";
+    if (quote + 1 == arg.size() && quote > 0)
+        problem += ", as in \"" + arg.substr(0, quote) + "\"";
+    return problem;
+}
+
+std::string HostPath(const std::string &arg)
+{
+    fs::path path = fs::u8path(arg);
+    if (!path.has_root_name() || path.has_root_directory() || path.root_name().native().size() != 2)
+        return arg;
+    // C:name: GetFullPathNameW takes the drive's current folder, as every Windows program does.
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            throw FileError(path, "cannot resolve: " + LastErrorText());
+        if (length < full.size()) {
+            full.resize(length);
+            return Utf8(full);
+        }
+        full.resize(length);
+    }
+}
+
+namespace {
+
+// The names of the items pattern matches in its folder, sorted by name as a folder's items are.
+std::vector<std::string> Matches(const std::string &pattern)
+{
+    WIN32_FIND_DATAW found;
+    fs::path path = fs::u8path(pattern);
+    HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            throw FileError(path, "no file or folder matches it");
+        throw FileError(path, LastErrorText());
+    }
+    std::vector<std::string> names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Utf8(name));
+    } while (FindNextFileW(find, &found));
+    DWORD error = GetLastError();
+    FindClose(find);
+    if (error != ERROR_NO_MORE_FILES)
+        throw FileError(path, SystemText(error));
+    if (names.empty())
+        throw FileError(path, "no file or folder matches it");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string> &operands)
+{
+    std::vector<std::string> expanded;
+    for (const auto &operand : operands) {
+        if (operand.find_first_of("*?") == std::string::npos) {
+            expanded.push_back(operand);
+            continue;
+        }
+        // Each match in the folder of the pattern as it was typed.
+        size_t cut = operand.find_last_of("\\/:");
+        std::string folder = cut == std::string::npos ? "" : operand.substr(0, cut + 1);
+        for (const auto &name : Matches(operand))
+            expanded.push_back(folder + name);
+    }
+    return expanded;
 }
 
 namespace {

@@ -31,7 +31,7 @@ InputFile Describe(const fs::path &path, CodePage codePage)
     std::error_code ec;
     auto size = fs::file_size(path, ec);
     if (ec)
-        throw FileError(path, ec.message());
+        throw FileError(path, platform::ErrorText(ec, path));
     return {path, EncodeName(path, path.filename().u8string(), codePage), size};
 }
 
@@ -42,13 +42,13 @@ std::optional<std::string> ItemProblem(const fs::path &item)
     std::error_code ec;
     fs::file_status link = fs::symlink_status(item, ec);
     if (ec)
-        return ec.message();
+        return platform::ErrorText(ec, item);
     fs::file_status target = fs::status(item, ec);
     bool isLink = fs::is_symlink(link);
     if (isLink && !fs::exists(target))
         return std::string("a dangling symlink: it names nothing to pack");
     if (ec)
-        return ec.message();
+        return platform::ErrorText(ec, item);
     switch (target.type()) {
     case fs::file_type::regular: return std::nullopt;
     case fs::file_type::directory:
@@ -86,7 +86,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         fs::path path = fs::u8path(arg);
         fs::file_status status = fs::status(path, ec);
         if (ec)
-            throw FileError(path, ec.message());
+            throw FileError(path, platform::ErrorText(ec, path));
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {

@@ -47,7 +47,7 @@ FileRange FindTable(const fs::path &file, FoundTable &launcher)
         std::error_code ec;
         uint64_t size = fs::file_size(file, ec);
         if (ec)
-            throw FileError(file, ec.message());
+            throw FileError(file, platform::ErrorText(ec, file));
         return {file, 0, size, true};
     }
     PeImage image(file);
