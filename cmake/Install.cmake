@@ -32,6 +32,26 @@ install(FILES ${CMAKE_BINARY_DIR}/SetupLauncherConfig.cmake
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-times.cmake)
 set(CPACK_SETUP_LAUNCHER_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
+# The whole reference as HTML, which Windows opens too: the man page and the README, in the
+# ZIP's doc folder and in the Debian package's.
+find_program(MANDOC mandoc REQUIRED)
+find_program(CMARK_GFM cmark-gfm REQUIRED)
+set(reference_dir ${CMAKE_BINARY_DIR}/reference)
+set(reference_writer ${PROJECT_SOURCE_DIR}/cmake/write-reference.cmake)
+file(MAKE_DIRECTORY ${reference_dir})
+add_custom_command(OUTPUT ${reference_dir}/launcher-pack.html ${reference_dir}/README.html
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DMANDOC=${MANDOC} -DCMARK_GFM=${CMARK_GFM} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DTITLE=${package_name} -DOUT_DIR=${reference_dir} -P ${reference_writer}
+  DEPENDS launcher-pack ${PROJECT_SOURCE_DIR}/README.md ${reference_writer}
+  COMMENT "Writing the reference as HTML" VERBATIM)
+add_custom_target(reference ALL DEPENDS ${reference_dir}/launcher-pack.html ${reference_dir}/README.html)
+set(doc_dir share/doc/${package_name})
+if(WIN32)
+  set(doc_dir doc)
+endif()
+install(FILES ${reference_dir}/launcher-pack.html ${reference_dir}/README.html DESTINATION ${doc_dir})
+
 # The Windows build ships a ZIP of its own.
 if(WIN32)
   include(cmake/WindowsPackage.cmake)
@@ -40,8 +60,6 @@ endif()
 
 set(SETUP_LAUNCHER_MAINTAINER "setup-launcher maintainers <maintainers@setup-launcher.example>"
     CACHE STRING "The maintainer named in the Debian package")
-
-set(doc_dir share/doc/${package_name})
 
 # The man page and the bash completion are printed by the tool itself, from the text of its
 # --help and from its commands and options.
@@ -82,6 +100,10 @@ add_custom_command(OUTPUT ${debian_docs}/copyright ${debian_docs}/changelog.gz
   COMMENT "Writing the copyright and changelog of the Debian package" VERBATIM)
 add_custom_target(debian_docs ALL DEPENDS ${debian_docs}/copyright ${debian_docs}/changelog.gz)
 install(FILES ${debian_docs}/copyright ${debian_docs}/changelog.gz DESTINATION ${doc_dir})
+# Debian's register of documentation (doc-base) names the HTML reference by its installed
+# path, so it is written when the prefix is known.
+install(CODE "configure_file(\"${debian_sources}/doc-base.in\"
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/doc-base/${package_name}\" @ONLY)")
 
 # The Debian package: cpack -G DEB.
 set(CPACK_PACKAGE_NAME ${package_name})

@@ -75,11 +75,12 @@ const CommandHelp kListHelp = {
     "branding: each icon with its images' sizes and depths, the version information and its\n"
     "strings, and the manifest's size; then what pack would find in its setup.exe.\n"
     "--hash adds each entry's SHA-256 between its size and its name.\n"
-    "--json prints the same facts as one JSON document (\"format\": 1, described in the README):\n"
-    "the file and its kind (\"launcher\" or \"table\"), the table's language and entries (index,\n"
-    "name, name_hex with the name's bytes, size, and sha256 with --hash), the icons, version\n"
-    "information, manifests and signature, and the findings (severity, code, subject, message,\n"
-    "remedy). Errors still go to standard error, and standard output is then empty.\n",
+    "--json prints the same facts as one JSON document (\"format\": 1, described in the\n"
+    "README's list --json section): the file and its kind (\"launcher\" or \"table\"), the\n"
+    "table's language and entries (index, name, name_hex with the name's bytes, size, and\n"
+    "sha256 with --hash), the icons, version information, manifests and signature, and the\n"
+    "findings (severity, code, subject, message, remedy). Errors still go to standard error,\n"
+    "and standard output is then empty.\n",
     "  launcher-pack list my-setup.exe\n"
     "  launcher-pack list --json --hash my-setup.exe\n"};
 

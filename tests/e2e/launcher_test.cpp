@@ -238,6 +238,25 @@ TEST_F(Launcher, RefusesTemporaryDirectoriesItCannotUse)
     }
 }
 
+// The launcher names its temporary folder through the narrow calls, in the machine's ANSI code
+// page (1252 under Wine in the C.UTF-8 locale): a folder named within it works, one named
+// beyond it cannot be named at all, and the launcher ends with status 0, writing nothing.
+TEST_F(Launcher, NeedsATemporaryFolderThatTheCodePageNames)
+{
+    fs::path exe = Build({SetupEntry(), {"data.txt", "x"}});
+    const std::string root = "C:\\launcher-tests\\";
+    const std::string western = root + "Jos\xc3\xa9\\", japanese = root + "Temp \xe6\x97\xa5\xe6\x9c\xac\\";
+    fs::create_directories(UnixPath(western));
+    SetWindowsTemp(western);
+    EXPECT_EQ(Run(exe), 1);
+    EXPECT_EQ(ReadBytes(UnixPath(western) / "data.txt"), "x");
+
+    fs::create_directories(UnixPath(japanese));
+    SetWindowsTemp(japanese);
+    EXPECT_EQ(Run(exe), 0);
+    EXPECT_EQ(Listing(UnixPath(japanese)), Files{});
+}
+
 TEST_F(Launcher, HandlesTheTableEdgeCases)
 {
     std::vector<TestEntry> entries = {SetupEntry(),

@@ -57,4 +57,7 @@ doc=$root/usr/share/doc/setup-launcher
 cmp "$source_dir/LICENSE" "$doc/LICENSE" || fail "$doc/LICENSE is not LICENSE"
 # Debian's python, which has Debian's parsers, whatever python comes first on PATH.
 /usr/bin/python3 "$tests/debian-docs.py" "$doc" "$source_dir" "$version" || fail "$doc: copyright or changelog"
+# The whole reference, which every pointer of the tool's messages and help finds.
+sh "$tests/../doc/pointers.sh" "$root/usr/bin/launcher-pack" "$doc" >"$work/pointers.log" ||
+    fail "a pointer finds no section in $doc"
 echo "Debian package: ok"

@@ -1,6 +1,6 @@
 #!/bin/sh
-# The ZIP as a publisher gets it: the tool, its stub, the CMake package and the text files
-# with Windows line ends, and its checksum beside it. Unzipped into a folder named in any
+# The ZIP as a publisher gets it: the tool, its stub, the CMake package, the text files
+# with Windows line ends and the whole reference, and its checksum beside it. Unzipped into a folder named in any
 # script, the tool finds its stub and packs the same bytes as the build's own tool, and a
 # CMake project finds the package there and packs with setup_launcher_add.
 #
@@ -16,7 +16,7 @@ mkdir -p "$work"
 zip=$(ls "$work"/setup-launcher-*-win64.zip)
 (cd "$work" && sha256sum -c "$(basename "$zip").sha256" >/dev/null) || fail "no right .sha256 beside the ZIP"
 unzip -Z1 "$zip" | grep -v '/$' >"$work/contents"
-printf '%s\n' CHANGELOG.txt LICENSE.txt README.txt bin/launcher-pack.exe \
+printf '%s\n' CHANGELOG.txt LICENSE.txt README.txt bin/launcher-pack.exe doc/README.html doc/launcher-pack.html \
     lib/cmake/SetupLauncher/SetupLauncherConfig.cmake lib/cmake/SetupLauncher/SetupLauncherConfigVersion.cmake \
     lib/cmake/SetupLauncher/SetupLauncherTargets-release.cmake lib/cmake/SetupLauncher/SetupLauncherTargets.cmake \
     share/setup-launcher/launcher-stub.exe >"$work/expected"
@@ -30,6 +30,9 @@ for text in CHANGELOG.txt LICENSE.txt README.txt; do
     [ "$lines" -gt 0 ] && [ "$(grep -c "$(printf '\r')\$" "$tools/$text")" = "$lines" ] ||
         fail "$text: not every line ends in CRLF"
 done
+# The whole reference, which every pointer of the tool's messages and help finds.
+sh "$(dirname "$0")/../doc/pointers.sh" "$tools/bin/launcher-pack.exe" "$tools/doc" "$tools/README.txt" \
+    >"$work/pointers.log" || fail "a pointer finds no section in the ZIP's doc folder"
 cd "$work"
 "$@" "$tools/bin/launcher-pack.exe" pack -o unzipped.exe "$build/demo" || fail "pack with the unzipped tool"
 "$@" "$build/launcher-pack.exe" pack -o built.exe "$build/demo" || fail "pack with the built tool"
