@@ -160,6 +160,25 @@ TEST_F(PackCommand, WritesOneResourceSectionInTheStubsPlace)
     EXPECT_SAME_BYTES(bytes(image, moved), bytes(stub, original));
 }
 
+// Relocations that name a place in the stub's resources would no longer name it once moved:
+// then no section moves, and the new resources follow them all.
+TEST_F(PackCommand, KeepsTheSectionsOfAStubWhoseRelocationsNameItsResources)
+{
+    PeImage stub(Stub());
+    std::string bytes = ReadBytes(Stub());
+    FileRange relocations = stub.RvaRange(stub.Directory(kBaseRelocationDirectory).address, 8);
+    PutUint32(reinterpret_cast<unsigned char *>(&bytes[relocations.offset]),
+              stub.Directory(kResourceDirectory).address); // the first block's page
+    fs::path odd = Write("odd-stub.exe", bytes);
+    fs::path packed = Pack("packed.exe", {"--stub", odd.string(), Demo()});
+    EXPECT_THAT(SectionNames(packed),
+                testing::ElementsAre(".text", ".rdata", ".idata", ".rsrc", ".reloc", ".rsrc"));
+    PeImage image(packed);
+    for (size_t i = 0; i < stub.Sections().size(); i++)
+        EXPECT_EQ(image.Sections()[i].virtualAddress, stub.Sections()[i].virtualAddress);
+    EXPECT_EQ(image.Directory(kBaseRelocationDirectory).address, stub.Directory(kBaseRelocationDirectory).address);
+}
+
 TEST_F(PackCommand, OutputCanBeSignedAndVerified)
 {
     Signer signer(dir_.Path());

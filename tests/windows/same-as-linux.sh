@@ -1,9 +1,10 @@
 #!/bin/sh
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
-# and table, the same list, list --json --hash and verify, and extract gives back every
-# file, byte for byte; a setup.exe that imports version.dll gives the same warning and the
-# same launcher, and setup.exe's own manifest gives the same findings.
+# (with one resource section) and table, the same list, list --json --hash and verify, and
+# extract gives back every file, byte for byte; a setup.exe that imports version.dll gives
+# the same warning and the same launcher, and setup.exe's own manifest gives the same
+# findings.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -45,6 +46,8 @@ printf 'zebra' >western/Zebra.txt
 : >western/empty.dat
 same_pack western 1252
 grep -q 'données.cab' windows-1252.list || fail "list: no French name in the listing"
+# One resource section, in the stub's place, where tools that go by its name look.
+[ "$(objdump -h windows-1252.exe | grep -c ' \.rsrc ')" = 1 ] || fail "pack: not one .rsrc section"
 
 mkdir japanese
 cp western/setup.exe japanese/
