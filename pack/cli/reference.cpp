@@ -29,7 +29,12 @@ const std::vector<ManSection> &ReferenceSections()
          "by name, or flatten it. The same file given twice is refused.\n"
          "\n"
          "One input must be named setup.exe, in any case: the program the launcher starts. Of two\n"
-         "entries of that name the launcher's later one replaces the earlier.\n"},
+         "entries of that name the launcher's later one replaces the earlier.\n"
+         "\n"
+         "On Windows, whose command line leaves wildcards to each program, the tool expands * and\n"
+         "? in the last part of an operand itself: the files and folders the pattern matches,\n"
+         "sorted by name; a pattern that matches nothing is refused, naming it. A drive-relative\n"
+         "path (C:name) is taken against that drive's current folder, as Windows takes it.\n"},
         {"NAMES",
          "Each entry's name is its file name, packed as the bytes the launcher gives Windows' narrow\n"
          "(ANSI) calls. Every rule applies to the name as packed:\n"

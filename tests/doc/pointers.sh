@@ -14,14 +14,16 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 readme=$doc/README.html man=$doc/launcher-pack.html
 [ -f "$readme" ] && [ -f "$man" ] || fail "$doc lacks README.html or launcher-pack.html"
 
-# The tool's own texts, and the documents.
+# The tool's own texts, and the documents, each as one line, so that a pointer wrapped over
+# two lines is found whole.
 tool_texts=$(mktemp) doc_texts=$(mktemp)
 trap 'rm -f "$tool_texts" "$doc_texts"' EXIT
-{ strings -n 6 "$tool"; sed 's/<[^>]*>//g' "$man"; } | tr -d '\r' >"$tool_texts"
-{ sed 's/<[^>]*>//g' "$readme"; [ $# -eq 0 ] || cat "$@"; } | tr -d '\r' >"$doc_texts"
+one_line() { tr '\r\n' '  ' | tr -s ' '; }
+{ strings -n 6 "$tool"; sed 's/<[^>]*>//g' "$man"; } | one_line >"$tool_texts"
+{ sed 's/<[^>]*>//g' "$readme"; [ $# -eq 0 ] || cat "$@"; } | one_line >"$doc_texts"
 texts="$tool_texts $doc_texts"
 
-if grep -E "(in|see|to) the README([^'a-zA-Z]|$)" $texts; then
+if grep -hoE ".{40}(in|see|to) the README([^'a-zA-Z]|$)" $texts; then
     fail "a pointer to the README that names no section (above)"
 fi
 readme_sections=$({
