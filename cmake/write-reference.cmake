@@ -3,7 +3,8 @@
 # - OUT_DIR/launcher-pack.html, the man page that TOOL prints (--man, run through EMULATOR when
 #   set), rendered by mandoc;
 # - OUT_DIR/README.html, README rendered by cmark-gfm, its headings with the anchors GitHub
-#   gives them, so that the README's own links to its sections work.
+#   gives them, so that the README's own links to its sections work; its links to files of
+#   the source tree, which do not ship, are left as text.
 # Neither renderer adds a date, and the man page has none: the same sources give the same bytes.
 execute_process(COMMAND ${EMULATOR} ${TOOL} --man OUTPUT_VARIABLE man RESULT_VARIABLE failed)
 if(failed)
@@ -25,6 +26,8 @@ if(failed)
   file(REMOVE ${OUT_DIR}/launcher-pack.html.new)
   message(FATAL_ERROR "cmark-gfm failed on ${README}: ${failed}")
 endif()
+# A link to a file of the source tree, which does not ship, becomes its text.
+string(REGEX REPLACE "<a href=\"[^\"#:]+\">([^<]*)</a>" "\\1" body "${body}")
 # GitHub's anchor of a heading: its text in lower case, without punctuation, spaces as hyphens.
 string(REGEX MATCHALL "<h[1-6]>[^<]*</h[1-6]>" headings "${body}")
 foreach(heading IN LISTS headings)
