@@ -11,16 +11,9 @@
 #ifndef FILE_TABLE_H
 #define FILE_TABLE_H
 
-// Where the table lives in a launcher: resource type "FILE", ID 132, in the launcher's language.
-// The resource script includes this header too: windres takes a type's name bare, C wants it
-// quoted, so the name is written once and quoted here.
+// Where the table lives in a launcher: FILE_TABLE_TYPE and FILE_TABLE_ID, beside the
+// launcher's other resources.
 #include "launcher_resources.h"
-#define FILE_TABLE_TYPE_NAME FILE
-#define FILE_TABLE_QUOTE_(x) #x
-#define FILE_TABLE_QUOTE(x) FILE_TABLE_QUOTE_(x)
-#define FILE_TABLE_TYPE FILE_TABLE_QUOTE(FILE_TABLE_TYPE_NAME)
-#define FILE_TABLE_ID 132
-#define FILE_TABLE_LANGUAGE LAUNCHER_LANGUAGE
 
 #ifndef RC_INVOKED
 #include <stdint.h>

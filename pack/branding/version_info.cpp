@@ -30,7 +30,16 @@ enum : uint32_t {
     kMaxBlockBytes = 0xffff,
 };
 
-const char16_t kStringTableKey[] = u"040904B0"; // US English, UTF-16: as the translation says
+// The string table's name: its language and code page in hex digits, "040904B0", as the
+// translation gives them.
+std::u16string StringTableKey()
+{
+    const uint32_t translation = LAUNCHER_LANGUAGE << 16 | kCodePageUtf16;
+    std::u16string key;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        key += u"0123456789ABCDEF"[translation >> shift & 15];
+    return key;
+}
 
 size_t AlignUp4(size_t value) { return AlignUp(value, 4); }
 
@@ -317,9 +326,10 @@ std::vector<unsigned char> VersionInfo::Bytes() const
                                 static_cast<uint16_t>(value.size() + 1)));
     }
     std::vector<unsigned char> translation(4);
-    PutUint32(translation.data(), kCodePageUtf16 << 16 | LAUNCHER_LANGUAGE);
+    PutUint16(translation.data(), LAUNCHER_LANGUAGE);
+    PutUint16(translation.data() + 2, kCodePageUtf16);
     return Block(u"VS_VERSION_INFO", kBinaryBlock, fixed.Bytes(), FixedFileInfo::kBytes,
-                 {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(kStringTableKey, kTextBlock, {}, 0, strings)}),
+                 {Block(u"StringFileInfo", kTextBlock, {}, 0, {Block(StringTableKey(), kTextBlock, {}, 0, strings)}),
                   Block(u"VarFileInfo", kTextBlock, {}, 0,
                         {Block(u"Translation", kBinaryBlock, translation, 4)})});
 }

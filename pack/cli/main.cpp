@@ -14,7 +14,6 @@
 #include "base/printable.h"
 #include "cli/completion.h"
 #include "cli/help.h"
-#include "file_table.h"
 #include "table/inputs.h"
 #include "files/output_file.h"
 #include "pe/pe_image.h"
@@ -25,9 +24,9 @@
 #include "pe/resource_tree.h"
 #include "report/lines.h"
 #include "report/list_report.h"
-#include "report/names.h"
 #include "report/verify_report.h"
-#include "table/table_reader.h"
+#include "table/table_extract.h"
+#include "table/table_resource.h"
 #include "table/table_writer.h"
 
 namespace fs = std::filesystem;
@@ -148,7 +147,7 @@ int RunTable(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
-    CheckOutputIsNoInput(fs::u8path(output), inputs);
+    CheckOutputIsNoInput(fs::u8path(output), InputPaths(inputs));
     OutputFile out(fs::u8path(output));
     WriteTable(out, inputs);
     out.Commit();
@@ -168,15 +167,15 @@ fs::path DefaultStub()
                     "; give --stub STUB");
 }
 
-// The branding options, read and checked; their files are added to inputs, which OUT must not be.
-Branding ReadBranding(const ParsedArguments &parsed, std::vector<InputFile> &inputs)
+// The branding options, read and checked; their files are added to read, which OUT must not be.
+Branding ReadBranding(const ParsedArguments &parsed, std::vector<fs::path> &read)
 {
     Branding branding;
     auto option = [&](const char *name) -> const std::string * {
         auto found = parsed.values.find(name);
         if (found == parsed.values.end())
             return nullptr;
-        inputs.push_back({fs::u8path(found->second), "", 0});
+        read.push_back(fs::u8path(found->second));
         return &found->second;
     };
     if (auto icon = option("--icon"))
@@ -199,10 +198,10 @@ int RunPack(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
-    std::vector<InputFile> read = inputs;
+    std::vector<fs::path> read = InputPaths(inputs);
     Branding branding = ReadBranding(parsed, read);
     auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
-    read.push_back({stub, "", 0});
+    read.push_back(stub);
     CheckOutputIsNoInput(fs::u8path(output), read);
     PeImage image(stub);
     CheckLauncherImage(image);
@@ -210,9 +209,7 @@ int RunPack(const ParsedArguments &parsed)
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
-    // The only table, in every language: the launcher would find one left in another.
-    resources.Replace({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
-                       ResourceId::Number(FILE_TABLE_LANGUAGE), 0, TableContents(inputs)});
+    SetTableResource(resources, inputs);
     ApplyBranding(resources, branding);
     std::vector<Finding> findings =
         CheckPackedSetup(inputs, &resources, fs::u8path(output).filename().u8string(), CodePageOption(parsed),
@@ -247,26 +244,7 @@ int RunExtract(const ParsedArguments &parsed)
 {
     fs::path dir = fs::u8path(parsed.Required("-C"));
     fs::path file = fs::u8path(OneOperand(parsed));
-    CodePage codePage = CodePageOption(parsed);
-    PackedFile table(file);
-    for (size_t i = 0; i < table.Entries().size(); i++) {
-        const char *name = table.Entries()[i].name;
-        if (auto problem = NameProblem(name, codePage))
-            throw FileError(file, "entry " + std::to_string(i + 1) + " (" + PrintableName(name, codePage) +
-                                      "): " + *problem + "; nothing extracted");
-    }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec)
-        throw FileError(dir, "cannot create: " + platform::ErrorText(ec, dir));
-    // In table order, each replacing any file of its name, as the launcher writes them.
-    // Copied from the file rather than the mapping, so that one shrinking meanwhile is an error.
-    for (const auto &entry : table.Entries()) {
-        OutputFile out(dir / fs::u8path(*NameText(entry.name, codePage)));
-        FileRange range = table.EntryRange(entry);
-        out.CopyRange(range.path, range.offset, range.size);
-        out.Commit();
-    }
+    ExtractTable(file, dir, CodePageOption(parsed));
     return 0;
 }
 

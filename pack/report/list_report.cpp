@@ -3,7 +3,7 @@
 #include "base/numbers.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
-#include "report/names.h"
+#include "table/names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "preflight/setup_check.h"
 #include "report/lines.h"
-#include "report/names.h"
+#include "table/names.h"
 
 namespace {
 

@@ -184,12 +184,20 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
                         std::to_string(kMaxTableSize) + " fit a 32-bit launcher");
 }
 
-void CheckOutputIsNoInput(const fs::path &output, const std::vector<InputFile> &inputs)
+std::vector<fs::path> InputPaths(const std::vector<InputFile> &inputs)
 {
-    for (const auto &input : inputs) {
+    std::vector<fs::path> paths;
+    for (const auto &input : inputs)
+        paths.push_back(input.path);
+    return paths;
+}
+
+void CheckOutputIsNoInput(const fs::path &output, const std::vector<fs::path> &read)
+{
+    for (const auto &input : read) {
         std::error_code notThere; // an output that does not exist yet is no input
-        if (fs::equivalent(output, input.path, notThere))
-            throw FileError(output, "is also an input (" + ShownPath(input.path) +
+        if (fs::equivalent(output, input, notThere))
+            throw FileError(output, "is also an input (" + ShownPath(input) +
                                                  "); writing it would replace that file");
     }
 }

@@ -53,8 +53,11 @@ uint64_t TableSize(const std::vector<InputFile> &inputs);
 // Throws PackError naming the first input that the launcher could not extract as written.
 void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage = std::nullopt);
 
-// Throws PackError when output is one of the inputs, which writing it would replace.
-void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<InputFile> &inputs);
+// The files of inputs, in their order.
+std::vector<std::filesystem::path> InputPaths(const std::vector<InputFile> &inputs);
+
+// Throws PackError when output is one of the files read, which writing it would replace.
+void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<std::filesystem::path> &read);
 
 // The largest table we pack: the launcher's image, table included, must still map into a
 // 32-bit process's address space.

@@ -6,6 +6,7 @@
 #include "file_table.h"
 #include "pe/pe_image.h"
 #include "platform/platform.h"
+#include "table/table_resource.h"
 
 namespace fs = std::filesystem;
 
@@ -55,10 +56,8 @@ FileRange FindTable(const fs::path &file, FoundTable &launcher)
     launcher.isSigned = image.HasSignature();
     std::optional<ResourceTree> &resources = launcher.resources;
     resources.emplace(image);
-    // The launcher finds its table by type and ID alone, in whichever language the machine
-    // prefers: a table in any language is the table, and two are two different launchers.
-    std::vector<const Resource *> tables =
-        resources->FindAllLanguages(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID));
+    // A table in any language is the table, and two are two different launchers.
+    std::vector<const Resource *> tables = FindTableResources(*resources);
     if (tables.empty())
         throw FileError(file, "holds no file table (resource " FILE_TABLE_TYPE ", ID " +
                                            std::to_string(FILE_TABLE_ID) + ")");

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Built, Executable, testing::Values("launcher-stub.exe",
 TEST(Resources, OnlyTheLauncherCarriesTheTable)
 {
     const std::string table = "--type='" FILE_TABLE_TYPE "' --name=" + std::to_string(FILE_TABLE_ID) +
-                              " --language=" + std::to_string(FILE_TABLE_LANGUAGE);
+                              " --language=" + std::to_string(LAUNCHER_LANGUAGE);
     EXPECT_EQ(Output({"wrestool", "-l", Built("launcher-stub.exe")}).find(table), std::string::npos);
     EXPECT_NE(Output({"wrestool", "-l", Built("launcher.exe")}).find(table), std::string::npos);
 }

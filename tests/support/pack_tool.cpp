@@ -69,7 +69,7 @@ void WriteLauncher(const std::string &table, const fs::path &out)
     ResourceTree resources(stub);
     Contents bytes{{std::vector<unsigned char>(table.begin(), table.end())}};
     resources.Set({ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
-                   ResourceId::Number(FILE_TABLE_LANGUAGE), 0, bytes});
+                   ResourceId::Number(LAUNCHER_LANGUAGE), 0, bytes});
     WriteImage(stub, resources, out);
 }
 

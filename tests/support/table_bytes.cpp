@@ -39,7 +39,7 @@ std::string TestBytes(size_t size, unsigned seed)
 
 std::string TableResourceKey()
 {
-    return "'" FILE_TABLE_TYPE "'/" + std::to_string(FILE_TABLE_ID) + "/" + std::to_string(FILE_TABLE_LANGUAGE);
+    return "'" FILE_TABLE_TYPE "'/" + std::to_string(FILE_TABLE_ID) + "/" + std::to_string(LAUNCHER_LANGUAGE);
 }
 
 std::vector<std::string> TableResourceOptions()

@@ -71,7 +71,7 @@ TEST(ResourceTree, RoundTripsThroughAnImage)
     WriteBytes(dir / "part.bin", "0123456789abcdef");
     ResourceTree tree{PeImage(BuildFile("launcher-stub.exe"))};
     tree.Set(Make(ResourceId::Name(FILE_TABLE_TYPE), ResourceId::Number(FILE_TABLE_ID),
-                  ResourceId::Number(FILE_TABLE_LANGUAGE), "table"));
+                  ResourceId::Number(LAUNCHER_LANGUAGE), "table"));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("Some Name"), ResourceId::Number(0), ""));
     tree.Set(Make(ResourceId::Name("Custom"), ResourceId::Name("other"), ResourceId::Number(7), "x"));
     tree.Set(Make(ResourceId::Number(24), ResourceId::Number(1), ResourceId::Number(1033),

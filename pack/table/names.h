@@ -1,6 +1,6 @@
 // Entry names as launcher-pack shows them: on a terminal, and in its JSON.
-#ifndef PACK_REPORT_NAMES_H
-#define PACK_REPORT_NAMES_H
+#ifndef PACK_TABLE_NAMES_H
+#define PACK_TABLE_NAMES_H
 
 #include <cstddef>
 #include <string>

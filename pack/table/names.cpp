@@ -1,4 +1,4 @@
-#include "report/names.h"
+#include "table/names.h"
 
 std::string PrintableName(std::string_view name, CodePage codePage, size_t limit)
 {
