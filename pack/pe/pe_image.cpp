@@ -1,7 +1,6 @@
 #include "pe/pe_image.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "base/bounds.h"
 #include "base/error.h"
@@ -24,24 +23,23 @@ bool IsPowerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) =
 
 } // namespace
 
-FileRange PeImage::WholeFile(const fs::path &path)
+PeImage::PeImage(const fs::path &path)
+    : range_{path, 0, 0, false}, name_(ShownPath(path)),
+      file_(std::make_unique<platform::File>(platform::File::OpenForReading(path)))
 {
-    std::error_code ec;
-    uint64_t size = fs::file_size(path, ec);
-    if (ec)
-        throw FileError(path, platform::ErrorText(ec, path));
-    return {path, 0, size, false};
+    range_.size = file_->Stamp().size;
+    ReadHeaders();
 }
 
-PeImage::PeImage(const fs::path &path) : PeImage(WholeFile(path), "") {}
-
-PeImage::PeImage(FileRange range, std::string name) : range_(std::move(range)), name_(std::move(name))
+PeImage::PeImage(FileRange range, std::string name)
+    : range_(std::move(range)), name_(name.empty() ? ShownPath(range_.path) : std::move(name)),
+      file_(std::make_unique<platform::File>(platform::File::OpenForReading(range_.path)))
 {
-    if (name_.empty())
-        name_ = ShownPath(range_.path);
-    file_ = std::make_unique<std::ifstream>(range_.path, std::ios::binary);
-    if (!*file_)
-        throw FileError(name_, "cannot open");
+    ReadHeaders();
+}
+
+void PeImage::ReadHeaders()
+{
     ReadFileHeader(ReadDosHeader());
     ReadOptionalHeader();
     ReadSectionTable();
@@ -195,10 +193,7 @@ std::vector<unsigned char> PeImage::ReadAt(uint64_t offset, size_t size) const
     if (offset > FileSize() || size > FileSize() - offset)
         throw truncated();
     std::vector<unsigned char> bytes(size);
-    file_->clear();
-    file_->seekg(static_cast<std::streamoff>(range_.offset + offset));
-    file_->read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<size_t>(file_->gcount()) != size)
+    if (file_->ReadAt(bytes.data(), size, range_.offset + offset) != size)
         throw truncated(); // the file is shorter than its range says
     return bytes;
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "base/error.h"
 #include "files/file_range.h"
 #include "pe/pe_layout.h"
+#include "platform/platform.h"
 
 class PeImage {
 public:
@@ -61,7 +61,7 @@ public:
     PackError Error(const std::string &what) const;
 
 private:
-    static FileRange WholeFile(const std::filesystem::path &path);
+    void ReadHeaders();
     std::vector<unsigned char> ReadAt(uint64_t offset, size_t size) const;
     ByteView HeaderView() const { return ByteView(headers_, name_); }
     uint32_t ReadDosHeader() const;
@@ -72,7 +72,7 @@ private:
 
     FileRange range_;
     std::string name_;
-    std::unique_ptr<std::ifstream> file_;
+    std::unique_ptr<platform::File> file_;
     std::vector<unsigned char> headers_;
     uint32_t coffOffset_ = 0;
     uint32_t optionalSize_ = 0;

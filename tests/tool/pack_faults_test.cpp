@@ -369,12 +369,15 @@ TEST_F(PackFaults, OutputThatIsTheStubIsRefused)
     }
 }
 
-TEST_F(PackFaults, FifoToListOrExtractIsRefusedAtOnce)
+// The same message whichever command reads it, the stub's reader included.
+TEST_F(PackFaults, FifoAsStubOrToListOrExtractIsRefusedAtOnce)
 {
     fs::path fifo = dir_ / "launcher.exe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::vector<std::vector<std::string>> runs = {{"list", fifo.string()},
-                                                        {"extract", "-C", outDir_.string(), fifo.string()}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"list", fifo.string()},
+        {"extract", "-C", outDir_.string(), fifo.string()},
+        {"pack", "--stub", fifo.string(), "-o", (outDir_ / "out.exe").string(), setup_.string()}};
     for (const auto &args : runs) {
         SCOPED_TRACE(args[0]);
         packtest::ProcessOptions options;
