@@ -4,6 +4,7 @@
 
 #include "base/bounds.h"
 #include "base/error.h"
+#include "base/printable.h"
 #include "base/text_file.h"
 #include "launcher_resources.h"
 
@@ -27,6 +28,29 @@ Resource ManifestResource(const std::filesystem::path &xml)
         throw FileError(xml, "not an XML manifest: it must start with '<' and end with '>'");
     return {ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
             ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(bytes)}}};
+}
+
+Branding ReadBranding(const BrandingOptions &options)
+{
+    Branding branding;
+    if (options.icon)
+        branding.icon.emplace(*options.icon);
+    if (options.versionInfoFile)
+        branding.version.AddFile(*options.versionInfoFile);
+    for (const auto &assignment : options.versionInfo)
+        branding.version.Add(assignment, "--version-info " + Quoted(assignment));
+    if (options.manifest)
+        branding.manifest = ManifestResource(*options.manifest);
+    return branding;
+}
+
+std::vector<std::filesystem::path> BrandingFiles(const BrandingOptions &options)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto &file : {options.icon, options.versionInfoFile, options.manifest})
+        if (file)
+            files.push_back(*file);
+    return files;
 }
 
 void ApplyBranding(ResourceTree &resources, const Branding &branding)

@@ -21,6 +21,20 @@ struct Branding {
     std::optional<Resource> manifest;
 };
 
+// What pack's options ask for.
+struct BrandingOptions {
+    std::optional<std::filesystem::path> icon;
+    std::optional<std::filesystem::path> versionInfoFile;
+    std::vector<std::string> versionInfo; // KEY=VALUE, in the order given
+    std::optional<std::filesystem::path> manifest;
+};
+
+// Reads and checks each file and assignment; throws PackError naming what is wrong.
+Branding ReadBranding(const BrandingOptions &options);
+
+// The files options name, which OUT must not be.
+std::vector<std::filesystem::path> BrandingFiles(const BrandingOptions &options);
+
 // An application manifest, embedded byte for byte; throws FileError for an empty file or one
 // that is plainly no XML.
 Resource ManifestResource(const std::filesystem::path &xml);

@@ -167,39 +167,35 @@ fs::path DefaultStub()
                     "; give --stub STUB");
 }
 
-// The branding options, read and checked; their files are added to read, which OUT must not be.
-Branding ReadBranding(const ParsedArguments &parsed, std::vector<fs::path> &read)
+// The branding options, as given.
+BrandingOptions BrandingOptionsOf(const ParsedArguments &parsed)
 {
-    Branding branding;
-    auto option = [&](const char *name) -> const std::string * {
+    BrandingOptions options;
+    auto path = [&](const char *name) {
         auto found = parsed.values.find(name);
-        if (found == parsed.values.end())
-            return nullptr;
-        read.push_back(fs::u8path(found->second));
-        return &found->second;
+        return found == parsed.values.end() ? std::nullopt : std::optional(fs::u8path(found->second));
     };
-    if (auto icon = option("--icon"))
-        branding.icon.emplace(fs::u8path(*icon));
-    if (auto file = option("--version-info-file"))
-        branding.version.AddFile(fs::u8path(*file));
+    options.icon = path("--icon");
+    options.versionInfoFile = path("--version-info-file");
     auto assignments = parsed.repeated.find("--version-info");
     if (assignments != parsed.repeated.end())
-        for (const auto &assignment : assignments->second)
-            branding.version.Add(assignment, "--version-info " + Quoted(assignment));
-    if (auto manifest = option("--manifest")) {
-        branding.manifest = ManifestResource(fs::u8path(*manifest));
-        // Windows refuses to start a program whose manifest it cannot read.
-        RequestedExecutionLevel(ByteView::Holding(branding.manifest->data.Read(), *manifest));
-    }
-    return branding;
+        options.versionInfo = assignments->second;
+    options.manifest = path("--manifest");
+    return options;
 }
 
 int RunPack(const ParsedArguments &parsed)
 {
     std::string output = parsed.Required("-o");
     std::vector<InputFile> inputs = CheckedInputs(parsed);
+    BrandingOptions options = BrandingOptionsOf(parsed);
+    Branding branding = ReadBranding(options);
+    if (branding.manifest)
+        // Windows refuses to start a program whose manifest it cannot read.
+        RequestedExecutionLevel(ByteView::Holding(branding.manifest->data.Read(), options.manifest->u8string()));
     std::vector<fs::path> read = InputPaths(inputs);
-    Branding branding = ReadBranding(parsed, read);
+    for (const auto &file : BrandingFiles(options))
+        read.push_back(file);
     auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
     read.push_back(stub);
     CheckOutputIsNoInput(fs::u8path(output), read);
