@@ -6,7 +6,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/ensure-packages.sh" $BUILD_PACKAGES wine wine32:i386
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target launcher
+cmake --build "$build" -j "$(nproc)" --target launcher launcher-pack
+
+# What the preflight finds in the demo's setup.exe: the verdict pack --strict would give.
+echo "the preflight's verdict (launcher-pack list $build/launcher.exe):"
+"$build/launcher-pack" list "$build/launcher.exe" | sed -n '/^\(error\|warning\|note\): /p; /: no warnings/p'
+echo
 
 WINEPREFIX=$build/demo-prefix
 . "$root/scripts/wine-env.sh"

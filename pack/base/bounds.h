@@ -32,6 +32,13 @@ constexpr uint64_t kLongestHeaders = 4 << 20;
 // each in an ANSI code page.
 constexpr size_t kLongestDllName = 512;
 
+// The DLL names the preflight reads in the import tables of a setup program and of the payload
+// DLLs it loads, together: one image's two tables of 1 MiB hold 85,195 descriptors.
+constexpr size_t kMostImportedDlls = 1 << 17;
+// The findings of one kind (DLLs, stray files) the preflight names one by one; one more counts
+// the rest.
+constexpr size_t kMostFindingsOfAKind = 20;
+
 // A resource directory: the entries of one table; the resources in all, room for the 65,535
 // images an icon may have and more than any program carries; a resource's type or name of at
 // most this many UTF-16 units.

@@ -42,7 +42,7 @@ const CommandHelp kTableHelp = {
     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
 
 const CommandHelp kPackHelp = {
-    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [BRANDING]... -o OUT.exe INPUT...",
+    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [--accept CODE[:SUBJECT]]... [BRANDING]... -o OUT.exe INPUT...",
     "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
     "resource FILE 132, replacing any table the stub holds, in any language. Inputs and\n"
     "--codepage as for table. The default stub is the one built or installed with\n"
@@ -52,7 +52,10 @@ const CommandHelp kPackHelp = {
     "never start is refused; one that imports DLLs other programs could place there (and that\n"
     "its own manifest does not send to the system folder), is for another machine or cannot\n"
     "start for some users is warned about (--strict refuses it too). OUT's name counts for\n"
-    "Windows' installer detection when the launcher has no manifest.\n"
+    "Windows' installer detection when the launcher has no manifest. --accept CODE[:SUBJECT]\n"
+    "(repeatable) accepts the warnings and notes of that code, and subject if given, such as\n"
+    "machine:x64: they are still shown, marked (accepted), and --strict passes them; one that\n"
+    "names no finding is an error.\n"
     "BRANDING replaces the stub's resources of the same kind; without it they stay as they are:\n"
     "  --icon FILE.ico          the launcher's icon: every image of the file, PNG ones too\n"
     "  --version-info KEY=VALUE the Properties page: FileVersion and ProductVersion (1 to 4\n"
@@ -67,7 +70,7 @@ const CommandHelp kPackHelp = {
     "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n"};
 
 const CommandHelp kListHelp = {
-    "list", "launcher-pack list [--codepage CP] [--hash] [--json] FILE",
+    "list", "launcher-pack list [--codepage CP] [--hash] [--json] [--accept CODE[:SUBJECT]]... FILE",
     "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in\n"
     "order: size in bytes and name, then the number of files and their total size. Names are\n"
     "shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN. A launcher\n"
@@ -75,12 +78,13 @@ const CommandHelp kListHelp = {
     "branding: each icon with its images' sizes and depths, the version information and its\n"
     "strings, and the manifest's size; then what pack would find in its setup.exe.\n"
     "--hash adds each entry's SHA-256 between its size and its name.\n"
-    "--json prints the same facts as one JSON document (\"format\": 1, described in the\n"
+    "--accept marks findings as pack's does, and an --accept that names none is an error.\n"
+    "--json prints the same facts as one JSON document (\"format\": 2, described in the\n"
     "README's list --json section): the file and its kind (\"launcher\" or \"table\"), the\n"
     "table's language and entries (index, name, name_hex with the name's bytes, size, and\n"
-    "sha256 with --hash), the icons, version information, manifests and signature, and the\n"
-    "findings (severity, code, subject, message, remedy). Errors still go to standard error,\n"
-    "and standard output is then empty.\n",
+    "sha256 with --hash), the icons, version information, manifests and signature, the\n"
+    "findings (severity, code, subject, message, remedy, accepted) and the remedies they\n"
+    "name, each once. Errors still go to standard error, and standard output is then empty.\n",
     "  launcher-pack list my-setup.exe\n"
     "  launcher-pack list --json --hash my-setup.exe\n"};
 

@@ -109,6 +109,13 @@ ParsedArguments ParseArguments(const std::vector<std::string> &args, const Comma
     return HostPaths(std::move(parsed));
 }
 
+// The values of a repeatable option, in the order given.
+std::vector<std::string> Repeated(const ParsedArguments &parsed, const std::string &option)
+{
+    auto found = parsed.repeated.find(option);
+    return found == parsed.repeated.end() ? std::vector<std::string>() : found->second;
+}
+
 // The code page given with --codepage, if any.
 CodePage CodePageOption(const ParsedArguments &parsed)
 {
@@ -151,6 +158,11 @@ int RunTable(const ParsedArguments &parsed)
     OutputFile out(fs::u8path(output));
     WriteTable(out, inputs);
     out.Commit();
+    std::vector<std::string> names;
+    for (const auto &input : inputs)
+        names.push_back(input.name);
+    if (auto note = CodePageNote(names, CodePageOption(parsed)))
+        std::cerr << TextLines(FindingLines({*note}), "launcher-pack: ");
     return 0;
 }
 
@@ -177,9 +189,7 @@ BrandingOptions BrandingOptionsOf(const ParsedArguments &parsed)
     };
     options.icon = path("--icon");
     options.versionInfoFile = path("--version-info-file");
-    auto assignments = parsed.repeated.find("--version-info");
-    if (assignments != parsed.repeated.end())
-        options.versionInfo = assignments->second;
+    options.versionInfo = Repeated(parsed, "--version-info");
     options.manifest = path("--manifest");
     return options;
 }
@@ -209,7 +219,8 @@ int RunPack(const ParsedArguments &parsed)
     ApplyBranding(resources, branding);
     std::vector<Finding> findings =
         CheckPackedSetup(inputs, &resources, fs::u8path(output).filename().u8string(), CodePageOption(parsed),
-                         parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable);
+                         parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable,
+                         Repeated(parsed, "--accept"));
     std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
     WriteImage(image, resources, fs::u8path(output));
     return 0;
@@ -219,7 +230,8 @@ int RunList(const ParsedArguments &parsed)
 {
     std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
-    ListedFile listed = ReadListedFile(file, codePage, parsed.flags.count("--hash") != 0);
+    ListedFile listed =
+        ReadListedFile(file, codePage, parsed.flags.count("--hash") != 0, Repeated(parsed, "--accept"));
     std::cout << (parsed.flags.count("--json") ? ListJson(listed) : ListText(listed));
     return 0;
 }
@@ -249,9 +261,9 @@ const Command kCommands[] = {
     {kPackHelp,
      {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
       {"--strip-signature", "--strict"},
-      {"--version-info"}},
+      {"--version-info", "--accept"}},
      RunPack},
-    {kListHelp, {{"--codepage"}, {"--json", "--hash"}, {}}, RunList},
+    {kListHelp, {{"--codepage"}, {"--json", "--hash"}, {"--accept"}}, RunList},
     {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
     {kVerifyHelp, {{"--codepage"}, {}, {}}, RunVerify},
 };

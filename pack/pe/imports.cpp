@@ -7,57 +7,59 @@
 
 namespace {
 
-// IMAGE_IMPORT_DESCRIPTOR: 20 bytes, the DLL's name at 12; a zero name ends the table.
-enum : uint32_t { kImportDescriptorSize = 20, kImportName = 12 };
+// IMAGE_IMPORT_DESCRIPTOR: 20 bytes, the table naming its functions at 0 (0 in old images,
+// which name them by the table at 16 alone), the DLL's name at 12; a zero name ends the table.
+enum : uint32_t { kImportDescriptorSize = 20, kImportLookup = 0, kImportName = 12, kImportAddresses = 16 };
 // The delay-load descriptor: 32 bytes, attributes at 0 and the DLL's name at 4; bit 0 of the
 // attributes says its fields are RVAs, not virtual addresses. A zero name ends the table.
 enum : uint32_t { kDelayDescriptorSize = 32, kDelayAttributes = 0, kDelayName = 4, kDelayRvaBased = 1 };
 // The longest a table is read: far more than any image holds.
 enum : uint32_t { kLongestTable = 1 << 20 };
+// The load configuration's Size, and its DependentLoadFlags in PE32 and PE32+.
+enum : uint32_t { kLoadConfigSize = 0, kDependentLoadFlags32 = 54, kDependentLoadFlags64 = 78 };
 
-std::string NameAt(const RvaBytes &at, uint32_t rva)
+// A NUL-terminated name at rva, of at most kLongestDllName bytes.
+std::string NameAt(const RvaBytes &at, uint32_t rva, const char *what)
 {
     ByteView bytes = at(rva, kLongestDllName + 1);
     const void *end = bytes.Size() ? std::memchr(bytes.Data(), 0, bytes.Size()) : nullptr;
     if (!end)
-        throw bytes.Error(0, "a DLL name has no terminating NUL within its section or " +
+        throw bytes.Error(0, std::string(what) + " has no terminating NUL within its section or " +
                                  std::to_string(kLongestDllName) + " bytes");
     return std::string(reinterpret_cast<const char *>(bytes.Data()),
                        static_cast<const unsigned char *>(end) - bytes.Data());
 }
 
-// The names of a table of fixed-size descriptors at rva, up to the first zero name or the end
-// of its section, each DLL once: a name read twice is read once.
-template <typename NameOf>
-void ReadDescriptors(const RvaBytes &at, uint32_t rva, uint32_t descriptorSize, NameOf nameOf,
-               std::vector<ImportedDll> &dlls, bool delayLoaded)
+// The descriptors of a table of fixed-size ones at rva, up to the first zero name or the end of
+// its section, each name RVA once.
+template <typename NameOf, typename Visit>
+void ReadDescriptors(const RvaBytes &at, uint32_t rva, uint32_t descriptorSize, NameOf nameOf, Visit visit)
 {
     ByteView table = at(rva, kLongestTable);
     std::set<uint32_t> namesRead;
-    std::set<std::string> names;
     for (size_t offset = 0;; offset += descriptorSize) {
         ByteView descriptor = table.Sub(offset, descriptorSize);
         uint32_t name = nameOf(descriptor);
         if (name == 0)
             return;
-        if (!namesRead.insert(name).second)
-            continue;
-        std::string text = NameAt(at, name);
-        if (names.insert(text).second)
-            dlls.push_back({std::move(text), delayLoaded});
+        if (namesRead.insert(name).second)
+            visit(descriptor, NameAt(at, name, "a DLL name"));
     }
 }
 
 } // namespace
 
-std::vector<ImportedDll> ImportedDlls(const RvaBytes &at, DataDirectory imports, DataDirectory delayImports,
-                                      uint64_t imageBase)
+void ForEachImportedDll(const RvaBytes &at, DataDirectory imports, DataDirectory delayImports, uint64_t imageBase,
+                        const std::function<void(const ImportedDll &)> &visit)
 {
-    std::vector<ImportedDll> dlls;
     if (imports.address)
         ReadDescriptors(
             at, imports.address, kImportDescriptorSize,
-            [](const ByteView &descriptor) { return descriptor.U32(kImportName); }, dlls, false);
+            [](const ByteView &descriptor) { return descriptor.U32(kImportName); },
+            [&](const ByteView &descriptor, std::string name) {
+                uint32_t thunks = descriptor.U32(kImportLookup);
+                visit({std::move(name), false, thunks ? thunks : descriptor.U32(kImportAddresses)});
+            });
     if (delayImports.address)
         ReadDescriptors(
             at, delayImports.address, kDelayDescriptorSize,
@@ -69,6 +71,37 @@ std::vector<ImportedDll> ImportedDlls(const RvaBytes &at, DataDirectory imports,
                     throw descriptor.Error(kDelayName, "a delay-load descriptor's DLL name lies below the image base");
                 return static_cast<uint32_t>(name - imageBase);
             },
-            dlls, true);
-    return dlls;
+            [&](const ByteView &, std::string name) { visit({std::move(name), true, 0}); });
+}
+
+bool ImportsFunction(const RvaBytes &at, uint32_t thunks, bool pe32Plus, std::string_view function,
+                     uint32_t &budget)
+{
+    const uint32_t size = pe32Plus ? 8 : 4;
+    if (thunks == 0 || budget == 0)
+        return false;
+    ByteView table = at(thunks, std::min<uint64_t>(uint64_t(budget) * size, kLongestTable));
+    for (size_t offset = 0; budget > 0 && table.Has(offset, size); offset += size, budget--) {
+        uint64_t thunk = pe32Plus ? table.U64(offset) : table.U32(offset);
+        bool byOrdinal = pe32Plus ? thunk >> 63 : thunk >> 31;
+        if (thunk == 0)
+            return false;
+        // A hint of two bytes, then the name.
+        if (!byOrdinal && NameAt(at, static_cast<uint32_t>(thunk & 0x7fffffff) + 2, "a function name") == function)
+            return true;
+    }
+    return false;
+}
+
+uint16_t DependentLoadFlags(const RvaBytes &at, const PeImage &image)
+{
+    DataDirectory directory = image.Directory(kLoadConfigDirectory);
+    if (directory.address == 0)
+        return 0;
+    const uint32_t field = image.IsPe32Plus() ? kDependentLoadFlags64 : kDependentLoadFlags32;
+    ByteView config = at(directory.address, field + 2);
+    // The structure's own Size says which fields it has: older ones end before this one.
+    if (config.U32(kLoadConfigSize) < field + 2 || !config.Has(field, 2))
+        return 0;
+    return config.U16(field);
 }

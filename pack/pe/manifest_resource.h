@@ -12,6 +12,7 @@
 enum : uint32_t {
     kManifestType = 24, // RT_MANIFEST
     kManifestName = 1,  // the manifest of a program, as the loader looks for it
+    kDllManifestName = 2, // a DLL's, for its static imports
 };
 
 // The application manifest of an image's resources (type 24, ID 1, any language), or null.

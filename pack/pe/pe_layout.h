@@ -54,6 +54,7 @@ enum : uint32_t {
     kResourceDirectory = 2,
     kSecurityDirectory = 4, // the Authenticode certificate table; a file offset, not an RVA
     kBaseRelocationDirectory = 5,
+    kLoadConfigDirectory = 10,
     kDelayImportDirectory = 13,
     // Characteristics of a section.
     kSectionInitializedData = 0x00000040,

@@ -23,6 +23,14 @@ bool HasInstallerWord(const std::string &text)
                        [&](const char *word) { return lower.find(word) != std::string::npos; });
 }
 
+// The first requestedExecutionLevel element, or null.
+const platform::XmlElement *LevelElement(const std::vector<platform::XmlElement> &elements)
+{
+    auto element = std::find_if(elements.begin(), elements.end(),
+                                [](const platform::XmlElement &e) { return e.name == "requestedExecutionLevel"; });
+    return element == elements.end() ? nullptr : &*element;
+}
+
 } // namespace
 
 std::string LevelName(ExecutionLevel level)
@@ -38,19 +46,31 @@ std::string LevelName(ExecutionLevel level)
 
 ExecutionLevel RequestedExecutionLevel(const ByteView &xml)
 {
-    std::vector<platform::XmlElement> elements = platform::ReadXmlElements(xml);
-    auto element = std::find_if(elements.begin(), elements.end(),
-                                [](const platform::XmlElement &e) { return e.name == "requestedExecutionLevel"; });
-    if (element == elements.end())
+    return RequestedExecutionLevel(platform::ReadXmlElements(xml), xml.What());
+}
+
+ExecutionLevel RequestedExecutionLevel(const std::vector<platform::XmlElement> &elements, const std::string &what)
+{
+    const platform::XmlElement *element = LevelElement(elements);
+    if (!element)
         return ExecutionLevel::kUnstated;
     auto level = element->attributes.find("level");
     if (level == element->attributes.end())
-        throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel has no level attribute");
+        throw PackError(Quoted(what) + ": requestedExecutionLevel has no level attribute");
     for (ExecutionLevel known : kLevels)
         if (level->second == LevelName(known))
             return known;
-    throw PackError(Quoted(xml.What()) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
+    throw PackError(Quoted(what) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
                     "\" is none of asInvoker, highestAvailable, requireAdministrator");
+}
+
+bool RequestsUiAccess(const std::vector<platform::XmlElement> &elements)
+{
+    const platform::XmlElement *element = LevelElement(elements);
+    if (!element)
+        return false;
+    auto uiAccess = element->attributes.find("uiAccess");
+    return uiAccess != element->attributes.end() && AsciiLower(uiAccess->second) == "true";
 }
 
 std::optional<std::string> InstallerDetection(const std::string &fileName, const std::vector<VersionString> &strings)

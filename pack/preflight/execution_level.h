@@ -9,6 +9,7 @@
 
 #include "base/byte_view.h"
 #include "branding/version_info.h"
+#include "platform/xml.h"
 
 enum class ExecutionLevel {
     kUnstated, // no requestedExecutionLevel: the platform decides
@@ -21,6 +22,12 @@ enum class ExecutionLevel {
 // throws PackError naming xml's What() for XML that does not parse or a level Windows does
 // not know.
 ExecutionLevel RequestedExecutionLevel(const ByteView &xml);
+// The same of a manifest's elements as read; what names it in messages.
+ExecutionLevel RequestedExecutionLevel(const std::vector<platform::XmlElement> &elements, const std::string &what);
+
+// Whether the requestedExecutionLevel element asks for uiAccess="true": Windows starts such a
+// program only signed and from a secure folder (Program Files, the system folder).
+bool RequestsUiAccess(const std::vector<platform::XmlElement> &elements);
 
 // "asInvoker", ..., as a manifest spells it; "no execution level" for kUnstated.
 std::string LevelName(ExecutionLevel level);

@@ -2,42 +2,22 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
-#include "base/ascii.h"
 #include "base/code_pages.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/printable.h"
 #include "branding/version_info.h"
 #include "file_table.h"
-#include "pe/imports.h"
 #include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
+#include "preflight/dll_walk.h"
 #include "preflight/execution_level.h"
-#include "preflight/known_dlls.h"
-#include "preflight/redirected_dlls.h"
+#include "preflight/manifest_facts.h"
+#include "preflight/stray_files.h"
+#include "table/inputs.h"
 
 namespace {
-
-const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
-
-// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
-// as the walker keeps it.
-ByteView ReadAtRva(const PeImage &image, uint32_t rva, uint32_t most)
-{
-    std::optional<FileRange> range = image.SectionRest(rva);
-    if (!range)
-        throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
-    range->size = std::min<uint64_t>(range->size, most);
-    return ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
-}
-
-// What a manifest tells Windows about a program.
-struct ManifestFacts {
-    ExecutionLevel level = ExecutionLevel::kUnstated;
-    std::vector<std::string> redirectedDlls;
-};
 
 // A manifest Windows cannot read is a refusal, and counts as none.
 ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, std::vector<Finding> &findings)
@@ -45,9 +25,7 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
     if (!manifest)
         return {};
     try {
-        std::vector<unsigned char> xml = ManifestBytes(*manifest, what);
-        ByteView view(xml, what);
-        return {RequestedExecutionLevel(view), RedirectedDlls(view)};
+        return ReadManifestFacts(*manifest, what);
     } catch (const PackError &error) {
         findings.push_back({Severity::Refusal, "manifest-xml", "",
                             error.what() + std::string(": Windows starts no program whose manifest it cannot read"),
@@ -93,40 +71,6 @@ void CheckMachine(const PeImage &image, const std::string &name, std::vector<Fin
                             "pack a 32-bit x86 " + name});
 }
 
-void CheckImports(const PeImage &image, const std::string &name, const std::vector<std::string> &safe,
-                  std::vector<Finding> &findings)
-{
-    std::vector<ImportedDll> dlls;
-    try {
-        dlls = ImportedDlls([&](uint32_t rva, uint32_t most) { return ReadAtRva(image, rva, most); },
-                            image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
-                            image.ImageBase());
-    } catch (const PackError &error) {
-        findings.push_back({Severity::Refusal, "not-a-program", "",
-                            name + ": its import tables cannot be read (" + error.what() + "): " + kNeverStarts,
-                            "pack an intact " + name});
-        return;
-    }
-    // By their names' ASCII lower case, as Windows compares them: a set, as an image may name
-    // many thousands.
-    std::set<std::string> skipped;
-    for (const std::string &file : safe)
-        skipped.insert(AsciiLower(file));
-    for (const ImportedDll &dll : dlls) {
-        if (IsKnownDll(dll.name) || IsApiSet(dll.name) || !skipped.insert(AsciiLower(dll.name)).second)
-            continue;
-        findings.push_back({Severity::Warning, "plantable-dll", dll.name,
-                            name + " imports " + Quoted(dll.name) +
-                                ", which Windows looks for first in the temporary folder, where other programs "
-                                "can place their own",
-                            "redirect a DLL of Windows to the system folder in " + name +
-                                "'s manifest, with <file name=\"NAME.dll\" loadFrom=\"%SystemRoot%\\system32\\\"/> "
-                                "(see the README's Security section); ship any other DLL in the payload or link "
-                                "it statically; a program that loads a DLL itself, or delay-loads it, can call "
-                                "SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first"});
-    }
-}
-
 // Where both manifests state a level: whether Windows can start the one from the other.
 void CheckManifestLevels(ExecutionLevel launcher, ExecutionLevel setup, bool setupDetected, const std::string &name,
                          std::vector<Finding> &findings)
@@ -135,6 +79,8 @@ void CheckManifestLevels(ExecutionLevel launcher, ExecutionLevel setup, bool set
     auto add = [&](Severity severity, const std::string &message) {
         findings.push_back({severity, "execution-level", LevelName(setup), message, remedy});
     };
+    const std::string unstated = name + " states no execution level, so Windows takes it for an installer and asks "
+                                        "to elevate it, which it cannot from ";
     if (launcher == ExecutionLevel::kAsInvoker && setup == ExecutionLevel::kRequireAdministrator)
         add(Severity::Refusal, name + " requires administrator rights (requireAdministrator) but the launcher asks "
                                       "for asInvoker: Windows refuses to start an elevated program from an "
@@ -143,77 +89,115 @@ void CheckManifestLevels(ExecutionLevel launcher, ExecutionLevel setup, bool set
         add(Severity::Warning, name + " asks for highestAvailable but the launcher for asInvoker: it cannot start "
                                       "for administrators with UAC, though it starts for standard users");
     if (launcher == ExecutionLevel::kAsInvoker && setupDetected)
-        add(Severity::Warning, name + " states no execution level, so Windows takes it for an installer and asks "
-                                      "to elevate it, which it cannot from the asInvoker launcher: it fails "
-                                      "wherever installer detection is on, the default outside enterprise editions");
+        add(Severity::Warning, unstated + "the asInvoker launcher: it fails wherever installer detection is on, "
+                                          "the default outside enterprise editions");
+    if (launcher == ExecutionLevel::kHighestAvailable && setupDetected)
+        add(Severity::Warning, unstated + "the highestAvailable launcher when a standard user runs it: it fails for "
+                                          "standard users wherever installer detection is on");
     if (launcher == ExecutionLevel::kHighestAvailable && setup == ExecutionLevel::kRequireAdministrator)
         add(Severity::Warning, name + " requires administrator rights (requireAdministrator) but the launcher asks "
                                       "for highestAvailable: it cannot start for standard users");
 }
 
-// A launcher that states no level is elevated by installer detection only.
-void CheckInstallerDetection(const LauncherFacts &launcher, ExecutionLevel setup, bool setupDetected,
-                             const std::string &name, std::vector<Finding> &findings)
+const char kNeedsManifest[] = "give --manifest with a manifest of the level setup.exe asks for";
+
+// A launcher that states no level and that installer detection leaves unelevated.
+void CheckUndetected(const std::string &fileName, ExecutionLevel setup, bool setupDetected, const std::string &name,
+                     std::vector<Finding> &findings)
 {
-    std::optional<std::string> detection =
-        InstallerDetection(launcher.fileName, VersionStrings(*launcher.resources));
+    const std::string launcher = "the launcher states no execution level, and neither its name " +
+                                 Quoted(fileName) + " nor its version information holds setup, install, update or "
+                                 "patch: Windows starts it unelevated, so ";
+    auto add = [&](const std::string &message, const std::string &remedy) {
+        findings.push_back({Severity::Warning, "elevation", LevelName(setup), message, remedy});
+    };
+    if (setup == ExecutionLevel::kRequireAdministrator)
+        add(name + " requires administrator rights (requireAdministrator) but " + launcher + "wherever UAC is on " +
+                name + " never starts, for any user, and the launcher ends with status 0",
+            "give --manifest with a requireAdministrator manifest, or name the launcher with \"setup\" in it");
+    else if (setup == ExecutionLevel::kHighestAvailable)
+        add(name + " asks for highestAvailable but " + launcher + "for an administrator with UAC " + name +
+                " never starts and the launcher ends with status 0",
+            kNeedsManifest);
+    else if (setupDetected)
+        add(name + " states no execution level, so Windows takes it for an installer and asks to elevate it, but " +
+                launcher + "wherever installer detection is on, the default outside domain-joined machines, " + name +
+                " never starts and the launcher ends with status 0",
+            "give --manifest with a requireAdministrator manifest, or give " + name + " an execution level in a "
+            "manifest of its own");
+}
+
+// A launcher that states no level and that installer detection elevates, where it is on.
+void CheckDetected(const std::string &detection, ExecutionLevel setup, bool setupDetected, const std::string &name,
+                   std::vector<Finding> &findings)
+{
     auto add = [&](Severity severity, const std::string &message, const std::string &remedy) {
         findings.push_back({severity, "elevation", LevelName(setup), message, remedy});
     };
-    const std::string requires = name + " requires administrator rights (requireAdministrator) but the launcher "
-                                        "states no execution level";
-    if (setup == ExecutionLevel::kRequireAdministrator && !detection)
+    const std::string onlyDetection = "only Windows' installer detection, which " + detection +
+                                      " sets off, elevates the launcher, which states no execution level; where "
+                                      "detection is off, as domain-joined machines have it by default, ";
+    if (setup == ExecutionLevel::kRequireAdministrator)
         add(Severity::Warning,
-            requires + ", and neither its name " + Quoted(launcher.fileName) +
-                " nor its version information holds setup, install, update or patch: Windows starts it "
-                "unelevated, so wherever UAC is on " + name + " never starts, for any user, and the launcher "
-                "ends with status 0",
-            "give --manifest with a requireAdministrator manifest, or name the launcher with \"setup\" in it");
-    else if (setup == ExecutionLevel::kRequireAdministrator)
-        add(Severity::Warning,
-            requires + ": only Windows' installer detection, which " + *detection +
-                " sets off, elevates it; where detection is off, as domain-joined machines have it by default, " +
-                name + " never starts and the launcher ends with status 0",
+            name + " requires administrator rights (requireAdministrator) but " + onlyDetection + name +
+                " never starts and the launcher ends with status 0",
             "give --manifest with a requireAdministrator manifest");
-    else if (detection && (setup == ExecutionLevel::kAsInvoker || (setup == ExecutionLevel::kUnstated && !setupDetected)))
+    else if (setup == ExecutionLevel::kHighestAvailable)
+        add(Severity::Warning,
+            name + " asks for highestAvailable but " + onlyDetection + "it never starts for an administrator with "
+                   "UAC, and the launcher ends with status 0",
+            kNeedsManifest);
+    else if (setup == ExecutionLevel::kAsInvoker || !setupDetected)
         add(Severity::Note,
-            "Windows' installer detection elevates the launcher, which states no execution level (" + *detection +
-                " sets it off), so " + name + " (" + LevelName(setup) +
-                ") runs as administrator too and installs into the administrator's profile",
+            "Windows' installer detection elevates the launcher, which states no execution level (" + detection +
+                " sets it off), so " + name + " (" + LevelName(setup) + ") runs elevated too, with an "
+                "administrator's rights rather than those of the user who starts the launcher",
             "to run " + name + " as the user who starts the launcher, give --manifest with an asInvoker manifest");
 }
 
-// The note for names packed for the code page given, where a name holds a byte beyond ASCII:
-// Windows writes such names right only where its ANSI code page is the same. None when no
-// code page is given or all names are ASCII.
-std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage)
+// The setup program's own manifest: uiAccess, which no temporary folder allows.
+void CheckUiAccess(const ManifestFacts &manifest, const std::string &name, std::vector<Finding> &findings)
 {
-    auto beyondAscii = [](const std::string &name) {
-        return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    };
-    if (!codePage || std::none_of(names.begin(), names.end(), beyondAscii))
-        return std::nullopt;
-    const std::string number = std::to_string(*codePage);
-    const CodePageInfo *info = FindCodePage(*codePage);
-    return Finding{Severity::Note, "codepage", number,
-                   "names beyond ASCII are packed for code page " + number + " (" + (info ? info->name : "unknown") +
-                       "): the launcher writes them right only on machines whose ANSI code page is " + number +
-                       "; elsewhere it writes them differently and " + SETUP_PROGRAM_NAME +
-                       " may not find them; ASCII names work everywhere",
-                   ""};
+    if (manifest.uiAccess)
+        findings.push_back({Severity::Refusal, "ui-access", "",
+                            name + "'s manifest asks for uiAccess=\"true\": Windows starts such a program only "
+                                   "signed and from a secure folder (Program Files, the system folder), never from "
+                                   "the temporary folder, so " + kNeverStarts,
+                            "set uiAccess=\"false\" in " + name + "'s manifest: an installer needs no access to "
+                                "the windows of other programs"});
+}
+
+// The launcher's level and its elevation against the setup program's.
+void CheckLevels(const LauncherFacts &launcher, ExecutionLevel setup, bool setupDetected, const std::string &name,
+                 std::vector<Finding> &findings)
+{
+    ExecutionLevel launcherLevel =
+        ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr, "the launcher's manifest",
+                     findings)
+            .level;
+    CheckManifestLevels(launcherLevel, setup, setupDetected, name, findings);
+    if (!launcher.resources || launcherLevel != ExecutionLevel::kUnstated)
+        return;
+    std::optional<std::string> detection =
+        InstallerDetection(launcher.fileName, VersionStrings(*launcher.resources));
+    if (detection)
+        CheckDetected(*detection, setup, setupDetected, name, findings);
+    else
+        CheckUndetected(launcher.fileName, setup, setupDetected, name, findings);
 }
 
 // What Windows will do with the setup program.
-std::vector<Finding> ProgramFindings(const FileRange &setup, const std::string &name,
-                                     const std::vector<std::string> &payload, const LauncherFacts &launcher)
+std::vector<Finding> ProgramFindings(const PayloadFile &setup, const std::vector<PayloadFile> &payload,
+                                     const LauncherFacts &launcher)
 {
     std::vector<Finding> findings;
+    const std::string &name = setup.name;
     const std::string named =
-        name + " (" + (setup.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.path)) + ")";
+        name + " (" + (setup.range.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.range.path)) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {
-        image.emplace(setup, named);
+        image.emplace(setup.range, named);
     } catch (const PackError &error) {
         findings.push_back({Severity::Refusal, "not-a-program", "",
                             error.what() + std::string(": no Windows program, so ") + kNeverStarts,
@@ -229,31 +213,44 @@ std::vector<Finding> ProgramFindings(const FileRange &setup, const std::string &
                             name + ": its resources cannot be read (" + error.what() + "), nor its manifest",
                             "pack an intact " + name});
     }
-    ManifestFacts setupManifest =
+    ManifestFacts manifest =
         ReadManifest(resources ? ProgramManifest(*resources) : nullptr, name + "'s manifest", findings);
-    std::vector<std::string> safe = payload;
-    safe.insert(safe.end(), setupManifest.redirectedDlls.begin(), setupManifest.redirectedDlls.end());
-    CheckImports(*image, name, safe, findings);
+    CheckUiAccess(manifest, name, findings);
+    CheckDlls(*image, name, manifest.redirectedDlls, payload, findings);
     // Installer detection elevates 32-bit programs that state no level, and the name says setup.
-    bool setupDetected = setupManifest.level == ExecutionLevel::kUnstated && image->Machine() == kMachineI386;
-    ExecutionLevel launcherLevel =
-        ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr, "the launcher's manifest",
-                     findings)
-            .level;
-    CheckManifestLevels(launcherLevel, setupManifest.level, setupDetected, name, findings);
-    if (launcher.resources && launcherLevel == ExecutionLevel::kUnstated)
-        CheckInstallerDetection(launcher, setupManifest.level, setupDetected, name, findings);
+    bool setupDetected = manifest.level == ExecutionLevel::kUnstated && image->Machine() == kMachineI386;
+    CheckLevels(launcher, manifest.level, setupDetected, name, findings);
     return findings;
 }
 
 } // namespace
 
-std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
-                                       const std::vector<std::string> &payload, const LauncherFacts &launcher,
+std::vector<Finding> CheckSetupProgram(const std::vector<PayloadFile> &payload, const LauncherFacts &launcher,
                                        std::optional<unsigned> codePage)
 {
-    std::vector<Finding> findings = ProgramFindings(setup, name, payload, launcher);
-    if (auto note = CodePageNote(payload, codePage))
+    std::vector<Finding> findings = ProgramFindings(*SetupEntry(payload), payload, launcher);
+    std::vector<std::string> names;
+    for (const PayloadFile &file : payload)
+        names.push_back(file.name);
+    if (auto note = CodePageNote(names, codePage))
         findings.push_back(*note);
+    AddStrayFileNotes(payload, findings);
     return findings;
+}
+
+std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage)
+{
+    auto beyondAscii = [](const std::string &name) {
+        return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (!codePage || std::none_of(names.begin(), names.end(), beyondAscii))
+        return std::nullopt;
+    const std::string number = std::to_string(*codePage);
+    const CodePageInfo *info = FindCodePage(*codePage);
+    return Finding{Severity::Note, "codepage", number,
+                   "names beyond ASCII are packed for code page " + number + " (" + (info ? info->name : "unknown") +
+                       "): the launcher writes them right only on machines whose ANSI code page is " + number +
+                       "; elsewhere it writes them differently and " + SETUP_PROGRAM_NAME +
+                       " may not find them; ASCII names work everywhere",
+                   ""};
 }

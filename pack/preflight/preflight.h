@@ -32,6 +32,15 @@ struct Finding {
     std::string subject; // the DLL, level or code page concerned; empty when none
     std::string message; // one line naming the setup program and the problem
     std::string remedy;  // what the publisher changes; several findings may share one; empty for none
+    bool accepted = false; // named by --accept: shown, but no longer failing --strict
+};
+
+// A file of the payload: its entry's name, where its bytes are, and whether it came from a
+// folder input rather than being named itself.
+struct PayloadFile {
+    std::string name;
+    FileRange range;
+    bool fromFolder = false;
 };
 
 // The launcher a setup program is packed into, as far as it is known.
@@ -40,10 +49,19 @@ struct LauncherFacts {
     std::string fileName;                    // as Windows' installer detection sees it
 };
 
-// The findings for the setup program in setup, named name in messages, packed with the
-// files payload names, into launcher; with codePage, the note on the names packed for it.
-std::vector<Finding> CheckSetupProgram(const FileRange &setup, const std::string &name,
-                                       const std::vector<std::string> &payload, const LauncherFacts &launcher,
+// The findings for the setup program of payload, which must have one (SetupEntry), packed into
+// launcher; with codePage, the note on the names packed for it.
+std::vector<Finding> CheckSetupProgram(const std::vector<PayloadFile> &payload, const LauncherFacts &launcher,
                                        std::optional<unsigned> codePage = std::nullopt);
+
+// The note for names packed for codePage, where one holds a byte beyond ASCII: Windows writes
+// such names right only where its ANSI code page is the same. None without a code page, or when
+// all names are ASCII.
+std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::optional<unsigned> codePage);
+
+// Marks the findings each of accepts names, as CODE or CODE:SUBJECT (the subject in any ASCII
+// case, as DLL names are): a warning or note so marked no longer fails --strict. Throws
+// PackError for one that names no finding, or only refusals, which nothing accepts.
+void AcceptFindings(std::vector<Finding> &findings, const std::vector<std::string> &accepts);
 
 #endif

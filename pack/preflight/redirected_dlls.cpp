@@ -60,7 +60,11 @@ bool IsAt(const std::vector<XmlElement> &elements, size_t at, std::vector<std::s
 
 std::vector<std::string> RedirectedDlls(const ByteView &xml)
 {
-    std::vector<XmlElement> elements = platform::ReadXmlElements(xml);
+    return RedirectedDlls(platform::ReadXmlElements(xml));
+}
+
+std::vector<std::string> RedirectedDlls(const std::vector<XmlElement> &elements)
+{
     std::vector<std::string> dlls;
     for (size_t i = 0; i < elements.size(); i++) {
         const XmlElement &element = elements[i];

@@ -5,32 +5,37 @@
 #include "file_table.h"
 
 std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const ResourceTree *resources,
-                                      const std::string &launcherName, CodePage codePage, Refusing policy)
+                                      const std::string &launcherName, CodePage codePage, Refusing policy,
+                                      const std::vector<std::string> &accepts)
 {
-    std::vector<std::string> payload;
+    std::vector<PayloadFile> payload;
     for (const auto &input : inputs)
-        payload.push_back(input.name);
-    const InputFile *setup = SetupEntry(inputs);
-    std::vector<Finding> findings = CheckSetupProgram({setup->path, 0, setup->size, true}, setup->name, payload,
-                                                      {resources, launcherName}, codePage);
+        payload.push_back({input.name, {input.path, 0, input.size, true}, input.fromFolder});
+    std::vector<Finding> findings = CheckSetupProgram(payload, {resources, launcherName}, codePage);
+    AcceptFindings(findings, accepts);
     for (const auto &finding : findings) {
         bool refusal = finding.severity == Severity::Refusal;
-        if (refusal || (policy == Refusing::kWarningsToo && finding.severity == Severity::Warning))
+        if (refusal || (policy == Refusing::kWarningsToo && finding.severity == Severity::Warning && !finding.accepted))
             throw PackError(
                 Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
     }
     return findings;
 }
 
-std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string &launcherName, CodePage codePage)
+std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string &launcherName, CodePage codePage,
+                                      const std::vector<std::string> &accepts)
 {
-    const FileEntry *setup = SetupEntry(table.Entries());
-    if (!setup)
-        return {{Severity::Refusal, "no-setup", "",
-                 "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0", ""}};
-    std::vector<std::string> payload;
-    for (const auto &entry : table.Entries())
-        payload.push_back(entry.name);
-    return CheckSetupProgram(table.EntryRange(*setup), setup->name, payload, {table.Resources(), launcherName},
-                             codePage);
+    std::vector<Finding> findings;
+    if (!SetupEntry(table.Entries())) {
+        findings.push_back({Severity::Refusal, "no-setup", "",
+                            "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0",
+                            ""});
+    } else {
+        std::vector<PayloadFile> payload;
+        for (const auto &entry : table.Entries())
+            payload.push_back({entry.name, table.EntryRange(entry)});
+        findings = CheckSetupProgram(payload, {table.Resources(), launcherName}, codePage);
+    }
+    AcceptFindings(findings, accepts);
+    return findings;
 }

@@ -16,7 +16,8 @@ std::vector<std::string> FindingLines(const std::vector<Finding> &findings)
 {
     std::vector<std::string> lines, remedies;
     for (const auto &finding : findings) {
-        lines.push_back(WordsOf(finding.severity).label + std::string(": ") + finding.message);
+        lines.push_back(WordsOf(finding.severity).label + std::string(finding.accepted ? ": (accepted) " : ": ") +
+                        finding.message);
         if (!finding.remedy.empty() &&
             std::find(remedies.begin(), remedies.end(), finding.remedy) == remedies.end())
             remedies.push_back(finding.remedy);

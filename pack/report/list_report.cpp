@@ -1,5 +1,7 @@
 #include "report/list_report.h"
 
+#include <algorithm>
+
 #include "base/numbers.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
@@ -138,14 +140,16 @@ void WriteManifests(JsonWriter &json, const ListedFile &listed)
     json.EndObject();
 }
 
-// An absent subject or remedy is null.
+// An absent subject is null.
 std::optional<std::string> Given(const std::string &text)
 {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
+// The findings, each naming its remedy by its index in "remedies", which holds each once.
 void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
 {
+    std::vector<std::string> remedies;
     json.Key("findings");
     json.BeginArray();
     for (const auto &finding : findings) {
@@ -154,9 +158,23 @@ void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
         json.StringField("code", finding.code);
         json.OptionalField("subject", Given(finding.subject));
         json.StringField("message", finding.message);
-        json.OptionalField("remedy", Given(finding.remedy));
+        json.Key("remedy");
+        if (finding.remedy.empty()) {
+            json.Null();
+        } else {
+            auto known = std::find(remedies.begin(), remedies.end(), finding.remedy);
+            json.Number(known - remedies.begin());
+            if (known == remedies.end())
+                remedies.push_back(finding.remedy);
+        }
+        json.BoolField("accepted", finding.accepted);
         json.EndObject();
     }
+    json.EndArray();
+    json.Key("remedies");
+    json.BeginArray();
+    for (const auto &remedy : remedies)
+        json.String(remedy);
     json.EndArray();
 }
 
@@ -233,7 +251,7 @@ std::string ListJson(const ListedFile &listed)
 {
     JsonWriter json;
     json.BeginObject();
-    json.NumberField("format", 1);
+    json.NumberField("format", 2);
     json.StringField("file", listed.file);
     json.StringField("kind", listed.launcher ? "launcher" : "table");
     WriteFileTables(json, listed);

@@ -43,7 +43,8 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
 
 } // namespace
 
-ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash)
+ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
+                          const std::vector<std::string> &accepts)
 {
     PackedFile table(fs::u8path(file));
     ListedFile listed;
@@ -62,6 +63,6 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash)
     listed.signature.present = table.HasSignature();
     if (const FileEntry *setup = SetupEntry(table.Entries()))
         listed.setupName = setup->name;
-    listed.findings = CheckListedSetup(table, fs::u8path(file).filename().u8string(), codePage);
+    listed.findings = CheckListedSetup(table, fs::u8path(file).filename().u8string(), codePage, accepts);
     return listed;
 }

@@ -42,7 +42,9 @@ struct ListedFile {
     std::vector<Finding> findings;        // for that entry; a "no-setup" refusal without one
 };
 
-// Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too.
-ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash);
+// Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too;
+// accepts: the findings --accept names.
+ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
+                          const std::vector<std::string> &accepts = {});
 
 #endif

@@ -98,6 +98,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
                 if (auto problem = ItemProblem(item))
                     throw FileError(item, *problem);
                 inputs.push_back(Describe(item, codePage));
+                inputs.back().fromFolder = true;
             }
         } else {
             throw FileError(path, "not a regular file or directory");

@@ -18,6 +18,7 @@ struct InputFile {
     std::filesystem::path path;
     std::string name; // the entry's name: the file's own name, as the bytes of the code page
     uint64_t size;
+    bool fromFolder = false; // found in a folder given, not given by name
 };
 
 // Files in the order given, their names converted into codePage; a directory stands for its

@@ -25,6 +25,7 @@ protected:
     {
         LauncherTest::SetUp();
         fs::create_directories(work_ / "in");
+        fs::create_directories(work_ / "shipped");
     }
 };
 
@@ -80,6 +81,39 @@ TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
     EXPECT_EQ(RunWine({exe.string()}), 1);
 
     EXPECT_SAME_BYTES(ReadBytes(temp_ / "installed" / "data.txt"), data);
+}
+
+// A version.dll left in the temporary folder, where the DLL setup.exe imports from its payload
+// looks for its own imports: Windows, and Wine with native DLLs first, loads it, as pack
+// warns; once the payload carries a version.dll, the launcher writes it over the planted one.
+TEST_F(PackedLauncher, LoadsAPlantedDllThatAPayloadDllImportsUntilThePayloadCarriesIt)
+{
+    fs::copy_file(BuildFile("preflight/engine.exe"), work_ / "in" / "setup.exe");
+    fs::copy_file(BuildFile("preflight/engine-version.dll"), work_ / "in" / "engine.dll");
+    fs::copy_file(BuildFile("preflight/shipped-version.dll"), work_ / "shipped" / "version.dll");
+    WineOptions nativeFirst;
+    nativeFirst.dllOverrides = "version=n,b";
+    for (bool shipped : {false, true}) {
+        SCOPED_TRACE(shipped ? "shipped" : "planted");
+        fs::remove_all(temp_);
+        fs::create_directories(temp_);
+        fs::copy_file(BuildFile("preflight/planted-version.dll"), temp_ / "version.dll");
+        fs::path exe = work_ / "example-setup.exe";
+        std::vector<std::string> args{"pack", "-o", exe.string(), (work_ / "in" / "setup.exe").string(),
+                                      (work_ / "in" / "engine.dll").string()};
+        if (shipped)
+            args.push_back((work_ / "shipped" / "version.dll").string());
+        packtest::RunResult packed = packtest::RunPack(args);
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        EXPECT_EQ(packed.err.find("setup.exe \xe2\x86\x92 engine.dll imports VERSION.dll") != std::string::npos,
+                  !shipped)
+            << packed.err;
+
+        EXPECT_EQ(RunWine({exe.string()}, nativeFirst), 1);
+
+        EXPECT_EQ(fs::exists(temp_ / "planted.txt"), !shipped);
+        EXPECT_EQ(fs::exists(temp_ / "shipped.txt"), shipped);
+    }
 }
 
 } // namespace

@@ -33,7 +33,7 @@ packtest::Process StartInWineEnv(const std::string &command, const std::vector<s
     argv.insert(argv.end(), args.begin(), args.end());
     packtest::ProcessOptions process;
     process.err = options.log;
-    process.environment = {"WINEDEBUG=" + options.debug};
+    process.environment = {"WINEDEBUG=" + options.debug, "DLL_OVERRIDES=" + options.dllOverrides};
     process.timeoutSeconds = options.timeoutSeconds;
     return packtest::Process(argv, process);
 }
@@ -48,7 +48,7 @@ void SetWindowsTemp(const std::string &windowsPath)
 
 packtest::Process StartWine(const std::vector<std::string> &args, const WineOptions &options)
 {
-    return StartInWineEnv("exec wine \"$@\"", args, options);
+    return StartInWineEnv("WINEDLLOVERRIDES=\"$WINEDLLOVERRIDES;$DLL_OVERRIDES\" exec wine \"$@\"", args, options);
 }
 
 int RunWine(const std::vector<std::string> &args, const WineOptions &options)

@@ -229,13 +229,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckListJson();
 
         // What list finds in the setup program: read in place, from whatever the entry holds.
-        std::vector<std::string> payload;
+        std::vector<PayloadFile> payload;
         for (const auto &entry : table.Entries())
-            payload.push_back(entry.name);
-        if (const FileEntry *setup = SetupEntry(table.Entries())) {
+            payload.push_back({entry.name, table.EntryRange(entry)});
+        if (SetupEntry(table.Entries())) {
             try {
-                for (const auto &finding :
-                     CheckSetupProgram(table.EntryRange(*setup), setup->name, payload, {table.Resources(), "out.exe"}))
+                for (const auto &finding : CheckSetupProgram(payload, {table.Resources(), "out.exe"}))
                     Expect(!finding.message.empty() && !finding.code.empty());
             } catch (const PackError &) {
             }

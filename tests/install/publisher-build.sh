@@ -45,4 +45,17 @@ sleep 1
 echo "// changed" >>"$work/src/setup.cpp"
 build target.log || fail "a changed setup.cpp did not pack again"
 grep -q "Linking CXX executable setup.exe" "$work/target.log" || fail "setup.exe was not built again"
+
+# ACCEPT: the finding named passes STRICT, still shown; one that names no finding fails the build.
+cat >>"$work/src/CMakeLists.txt" <<'END'
+setup_launcher_add(TARGET accepted OUTPUT dist/myapp.exe FILES setup message.txt STRICT
+  ACCEPT "elevation:no execution level")
+END
+build accepted.log || true
+grep -q "warning: (accepted) setup.exe states no execution level" "$work/accepted.log" ||
+    fail "ACCEPT did not pass the finding it names: $(cat "$work/accepted.log")"
+sed -i 's/ACCEPT "elevation:no execution level"/ACCEPT machine:x64/' "$work/src/CMakeLists.txt"
+! "$CMAKE" --build "$work/build" >"$work/stale.log" 2>&1 || fail "a stale ACCEPT passed the build"
+grep -q -- "--accept machine:x64: no finding of the setup program" "$work/stale.log" ||
+    fail "a stale ACCEPT failed without naming it: $(cat "$work/stale.log")"
 echo "publisher example build: ok"

@@ -6,8 +6,8 @@ set(preflight_dir ${CMAKE_BINARY_DIR}/preflight)
 set(preflight_src ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${preflight_dir})
 # The launcher manifests the cases give --manifest.
-file(COPY ${preflight_src}/asInvoker.manifest ${preflight_src}/requireAdministrator.manifest
-  DESTINATION ${preflight_dir})
+file(COPY ${preflight_src}/asInvoker.manifest ${preflight_src}/highestAvailable.manifest
+  ${preflight_src}/requireAdministrator.manifest DESTINATION ${preflight_dir})
 set(program_flags -Os -s -static -Wl,--no-insert-timestamp)
 set(preflight_fixtures)
 
@@ -64,10 +64,72 @@ manifest_program(vc90-runtime MSVCR90 msvcr90 [=[<dependency><dependentAssembly>
     type="win32" name="Microsoft.VC90.CRT" version="9.0.21022.8" processorArchitecture="x86"
     publicKeyToken="1fc8b3b9a1e18e3b"/></dependentAssembly></dependency>]=])
 
+# The DLLs of a payload, which setup.exe imports by their payload names: import libraries for
+# those names, then DLLs that import each other through them.
+find_program(MINGW_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
+find_program(MINGW64_CC x86_64-w64-mingw32-gcc REQUIRED)
+# import_library(NAME.dll EXPORTS...): libNAME.a, for a DLL of that name with those exports.
+function(import_library dll)
+  get_filename_component(base ${dll} NAME_WE)
+  list(JOIN ARGN "\n" exports)
+  file(WRITE ${preflight_dir}/${base}.def "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+  preflight_fixture(lib${base}.a COMMAND ${MINGW_DLLTOOL} -k -d ${base}.def -l lib${base}.a
+    DEPENDS ${preflight_dir}/${base}.def)
+  set(preflight_fixtures ${preflight_fixtures} PARENT_SCOPE)
+endfunction()
+import_library(engine.dll engine_entry)
+import_library(middle.dll middle_entry)
+import_library(other.dll other_entry)
+import_library(kernelbase.dll GetCurrentProcessId@0)
+set(dll ${preflight_src}/payload_dll.c)
+# payload_dll(FILE EXPORT [ARGS...]): FILE, a DLL exporting EXPORT; ARGS go to the compiler.
+function(payload_dll file export)
+  set(compiler ${MINGW_CC})
+  if(file MATCHES "x64")
+    set(compiler ${MINGW64_CC})
+  endif()
+  set(libs ${ARGN})
+  list(FILTER libs INCLUDE REGEX "^lib.*\\.a$")
+  list(TRANSFORM libs PREPEND ${preflight_dir}/)
+  preflight_fixture(${file} COMMAND ${compiler} ${program_flags} -shared -DEXPORT=${export} ${dll} ${ARGN}
+    -o ${file} DEPENDS ${dll} ${libs})
+  set(preflight_fixtures ${preflight_fixtures} PARENT_SCOPE)
+endfunction()
+payload_dll(engine-version.dll engine_entry -DIMPORT_VERSION -lversion)
+payload_dll(middle.dll middle_entry -DIMPORT_VERSION -lversion)
+payload_dll(engine-chain.dll engine_entry -DCALLS=middle_entry libmiddle.a)
+payload_dll(engine-cycle.dll engine_entry -DCALLS=other_entry libother.a)
+payload_dll(other.dll other_entry -DCALLS=engine_entry libengine.a)
+payload_dll(engine-x64.dll engine_entry)
+preflight_fixture(engine.exe COMMAND ${MINGW_CXX} ${program_flags} -DIMPORT_ENGINE ${program} libengine.a
+  -o engine.exe DEPENDS ${program} ${preflight_dir}/libengine.a)
+preflight_fixture(kernelbase.exe COMMAND ${MINGW_CXX} ${program_flags} ${program} libkernelbase.a
+  -o kernelbase.exe DEPENDS ${program} ${preflight_dir}/libkernelbase.a)
+
+# version.dll of our own, planted in the temporary folder or shipped in the payload: each
+# marks that it was loaded.
+foreach(mark planted shipped)
+  preflight_fixture(${mark}-version.dll COMMAND ${MINGW_CC} ${program_flags} -shared -Wl,--kill-at
+    -DMARK="${mark}.txt" ${preflight_src}/version_dll.c -o ${mark}-version.dll DEPENDS ${preflight_src}/version_dll.c)
+endforeach()
+
+# A load configuration with DependentLoadFlags: the test points data directory 10 at it.
+preflight_fixture(load_config.o COMMAND ${MINGW_CC} -Os -c ${preflight_src}/load_config.c -o load_config.o
+  DEPENDS ${preflight_src}/load_config.c)
+preflight_fixture(load-config.exe COMMAND ${MINGW_CXX} ${program_flags} -DIMPORT_VERSION ${program} load_config.o
+  -lversion -o load-config.exe DEPENDS ${program} ${preflight_dir}/load_config.o)
+manifest_program(ui-access NONE kernel32 [=[<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3"><security>
+    <requestedPrivileges><requestedExecutionLevel level="asInvoker" uiAccess="true"/></requestedPrivileges>
+    </security></trustInfo>]=])
+
 # Real installers, made by Debian's makensis from the scripts here, with its default stub.
 find_program(MAKENSIS makensis REQUIRED)
 foreach(installer nsis-xpstyle nsis-plain nsis-silent)
   preflight_fixture(${installer}.exe COMMAND ${MAKENSIS} -V2 -NOCD -DOUT=${installer}.exe
     ${preflight_src}/${installer}.nsi DEPENDS ${preflight_src}/${installer}.nsi)
+endforeach()
+foreach(level user admin highest none)
+  preflight_fixture(nsis-${level}.exe COMMAND ${MAKENSIS} -V2 -NOCD -DOUT=nsis-${level}.exe -DLEVEL=${level}
+    ${preflight_src}/nsis-level.nsi DEPENDS ${preflight_src}/nsis-level.nsi)
 endforeach()
 add_custom_target(preflight_fixtures DEPENDS ${preflight_fixtures})

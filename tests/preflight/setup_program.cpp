@@ -4,13 +4,18 @@
 #include <commctrl.h>
 #include <cstdint>
 
+#ifdef IMPORT_ENGINE
+extern "C" __declspec(dllimport) int engine_entry();
+#endif
 #ifdef IMPORT_MSVCR90
 extern "C" __declspec(dllimport) intptr_t __cdecl _get_heap_handle();
 #endif
 
 int main()
 {
-#if defined(IMPORT_VERSION)
+#if defined(IMPORT_ENGINE)
+    return engine_entry();
+#elif defined(IMPORT_VERSION)
     return GetFileVersionInfoSizeA("setup.exe", nullptr) == 0;
 #elif defined(IMPORT_COMCTL32)
     InitCommonControls();

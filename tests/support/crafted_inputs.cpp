@@ -1,6 +1,7 @@
 #include "crafted_inputs.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 
 #include "pe/pe_layout.h"
@@ -109,6 +110,35 @@ std::string DistinctImportsImage()
     for (uint32_t i = 0; i < dlls; i++)
         Put32(section, importTable + 20 * i + 12, kSectionRva + names[i]);
     return Image(section, {{kImportDirectory, importTable, 20 * (dlls + 1)}});
+}
+
+// As many different DLLs as both tables of 1 MiB hold, each named once: names starting at each
+// byte of blocks of 256, which end in their block's number, so that no two are the same.
+std::string ManyDllsImage()
+{
+    const uint32_t imports = 52427, delayed = 32766;
+    std::string section;
+    std::vector<uint32_t> names;
+    for (uint32_t block = 0; names.size() < imports + delayed; block++) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%08x.dll", block);
+        uint32_t at = static_cast<uint32_t>(section.size());
+        section += std::string(243, static_cast<char>('a' + block % 26)) + tail + std::string(1, '\0');
+        for (uint32_t i = 0; i < 244 && names.size() < imports + delayed; i++)
+            names.push_back(kSectionRva + at + i);
+    }
+    uint32_t importTable = static_cast<uint32_t>(section.size());
+    section.resize(importTable + 20 * (imports + 1));
+    for (uint32_t i = 0; i < imports; i++)
+        Put32(section, importTable + 20 * i + 12, names[i]);
+    uint32_t delayTable = static_cast<uint32_t>(section.size());
+    section.resize(delayTable + 32 * (delayed + 1));
+    for (uint32_t i = 0; i < delayed; i++) {
+        Put32(section, delayTable + 32 * i, 1);
+        Put32(section, delayTable + 32 * i + 4, names[imports + i]);
+    }
+    return Image(section, {{kImportDirectory, importTable, delayTable - importTable},
+                           {kDelayImportDirectory, delayTable, static_cast<uint32_t>(section.size()) - delayTable}});
 }
 
 // A resource directory: a root with one type, whose name table has tables.size() names, each
@@ -264,9 +294,29 @@ fs::path Write(const fs::path &path, const std::string &bytes, uint64_t sparseSi
 
 } // namespace
 
+std::string DelayLoadProgram(const std::string &function)
+{
+    std::string section = std::string("KERNEL32.dll", 12);
+    section.resize(0x10);
+    section += std::string("VERSION.dll", 11);
+    section.resize(0x22); // a hint of two bytes, then the name
+    section += function;
+    section.resize(0x60);
+    Put32(section, 0x60, kSectionRva + 0x20); // the lookup table: one name, then zero
+    section.resize(0x70);
+    Put32(section, 0x70, kSectionRva + 0x60); // the import descriptor, then a zero one
+    Put32(section, 0x70 + 12, kSectionRva);
+    Put32(section, 0x70 + 16, kSectionRva + 0x60);
+    section.resize(0xa0);
+    Put32(section, 0xa0, 1); // the delay descriptor, RVA-based, then a zero one
+    Put32(section, 0xa4, kSectionRva + 0x10);
+    section.resize(0x100);
+    return Image(section, {{kImportDirectory, 0x70, 40}, {kDelayImportDirectory, 0xa0, 64}});
+}
+
 std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::path &setup)
 {
-    const std::string out = (dir / "out.exe").string(), s = stub.string(), payload = setup.string();
+    const std::string out = (dir / "crafted-setup.exe").string(), s = stub.string(), payload = setup.string();
     auto list = [](const fs::path &file) { return std::vector<std::string>{"list", file.string()}; };
     auto pack = [&](std::vector<std::string> options) {
         std::vector<std::string> args{"pack", "-o", out, "--stub", s};
@@ -277,12 +327,16 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
     const uint64_t gib = uint64_t(1) << 30;
     std::string imports = Write(dir / "imports" / "setup.exe", ImportsImage()).string();
     std::string distinct = Write(dir / "distinct" / "setup.exe", DistinctImportsImage()).string();
+    std::string many = Write(dir / "many" / "setup.exe", ManyDllsImage()).string();
     std::string icon = Write(dir / "shared.ico", SharedImageIcon(65535, 40)).string();
     fs::path headers = Write(dir / "headers.exe", Image("data", {}, 0x80000000u), 2 * gib + 0x1000);
     return {
         {"one DLL in 85,193 descriptors", {"pack", "-o", out, "--stub", s, imports}, 0, ""},
         {"a launcher of it listed", list(out), 0, "imports only known DLLs"},
         {"50,000 DLLs of different names", {"pack", "-o", out, "--stub", s, distinct}, 0, ""},
+        {"85,193 DLLs of different names in both tables", {"pack", "-o", out, "--stub", s, many}, 0,
+         "85173 more DLLs beyond the 20 named"},
+        {"a launcher of it listed as JSON", {"list", "--json", out}, 0, "85173 more DLLs beyond the 20 named"},
         {"65,535 languages sharing one data entry", list(Write(dir / "languages.exe", ResourceImage({65535}))), 1,
          "holds no file table"},
         {"a table of 100,000 entries", list(Write(dir / "table.exe", ResourceImage({100000}))), 1,

@@ -22,6 +22,9 @@ struct Case {
 std::vector<Case> Cases(const std::filesystem::path &dir, const std::filesystem::path &stub,
                         const std::filesystem::path &setup);
 
+// A PE32 i386 program that imports function of KERNEL32.dll and delay-loads VERSION.dll.
+std::string DelayLoadProgram(const std::string &function);
+
 } // namespace crafted
 
 #endif

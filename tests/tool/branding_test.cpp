@@ -65,8 +65,12 @@ protected:
         std::vector<std::string> lines;
         std::istringstream listing(run.out.substr(run.out.find(" bytes\n") + 7));
         // Up to what list finds in setup.exe.
-        for (std::string line; std::getline(listing, line) && line.rfind("setup.exe: ", 0) != 0;)
+        for (std::string line; std::getline(listing, line);) {
+            for (const char *finding : {"setup.exe: ", "error: ", "warning: ", "note: "})
+                if (line.rfind(finding, 0) == 0)
+                    return lines;
             lines.push_back(line);
+        }
         return lines;
     }
 

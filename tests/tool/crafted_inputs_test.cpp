@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "crafted_inputs.h"
 #include "pack_tool.h"
 
@@ -17,7 +19,7 @@ constexpr uint64_t kAddressSpace = CRAFTED_ADDRESS_SPACE;
 TEST(CraftedInputs, EndWithinTheBoundsOfWhatTheyAre)
 {
     packtest::ScratchDir dir;
-    fs::path out = dir / "out.exe";
+    fs::path out = dir / "crafted-setup.exe";
     for (const auto &c : crafted::Cases(dir.Path(), BuildFile("launcher-stub.exe"), BuildFile("demo/setup.exe"))) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> before = packtest::Listing(dir.Path());
@@ -30,6 +32,33 @@ TEST(CraftedInputs, EndWithinTheBoundsOfWhatTheyAre)
             EXPECT_EQ(fs::exists(out) ? packtest::ReadBytes(out) : "", outBefore);
         }
     }
+}
+
+// A setup.exe naming 85,193 different DLLs: 20 named findings and one that counts the rest,
+// each remedy once, in a document of kilobytes, not megabytes.
+TEST(CraftedInputs, BoundTheFindingsOfManyDlls)
+{
+    packtest::ScratchDir dir;
+    fs::path out = dir / "crafted-setup.exe";
+    std::vector<crafted::Case> cases =
+        crafted::Cases(dir.Path(), BuildFile("launcher-stub.exe"), BuildFile("demo/setup.exe"));
+    auto many = std::find_if(cases.begin(), cases.end(),
+                             [](const crafted::Case &c) { return c.what.rfind("85,193 DLLs", 0) == 0; });
+    ASSERT_NE(many, cases.end());
+    packtest::RunResult pack = packtest::RunPack(many->args, kAddressSpace);
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 20 + 1 + 1) << pack.err; // and one remedy
+    packtest::RunResult list = packtest::RunPack({"list", "--json", out.string()}, kAddressSpace);
+    ASSERT_EQ(list.status, 0) << list.err;
+    auto count = [&](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = list.out.find(text); at != std::string::npos; at = list.out.find(text, at + 1))
+            n++;
+        return n;
+    };
+    EXPECT_EQ(count("\"code\": \"plantable-dll\""), 21u);
+    EXPECT_EQ(count("redirect a DLL of Windows"), 1u);
+    EXPECT_LT(list.out.size(), 16u << 10);
 }
 
 } // namespace

@@ -34,13 +34,16 @@ def finding_lines(doc, entries):
     if any(f["code"] == "no-setup" for f in findings):
         return ["error: " + f["message"] for f in findings]
     labels = {"refusal": "error: ", "warning": "warning: ", "note": "note: "}
-    lines, remedies = [], []
+    lines, shown = [], []
     for finding in findings:
         assert finding["code"], finding
-        lines.append(labels[finding["severity"]] + finding["message"])
-        if finding["remedy"] is not None and finding["remedy"] not in remedies:
-            remedies.append(finding["remedy"])
-    lines += ["note: " + remedy for remedy in remedies]
+        accepted = "(accepted) " if finding["accepted"] else ""
+        lines.append(labels[finding["severity"]] + accepted + finding["message"])
+        if finding["remedy"] is not None and finding["remedy"] not in shown:
+            shown.append(finding["remedy"])
+    # Each remedy once, in the order the findings first name them.
+    assert shown == list(range(len(doc["remedies"]))), (shown, doc["remedies"])
+    lines += ["note: " + remedy for remedy in doc["remedies"]]
     if not findings:
         setup = [e["name"] for e in entries if e["name"].lower() == "setup.exe"][-1]
         lines.append(setup + ": no warnings: a Windows program that imports only known DLLs, API sets and files "
@@ -56,7 +59,7 @@ def main():
             doc = doc[int(step)] if isinstance(doc, list) else doc[step]
         print(json.dumps(doc))
         return
-    assert doc["format"] == 1 and doc["kind"] in ("launcher", "table"), doc
+    assert doc["format"] == 2 and doc["kind"] in ("launcher", "table"), doc
     assert len(doc["tables"]) == 1
     table = doc["tables"][0]
     lines = []

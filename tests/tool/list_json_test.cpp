@@ -113,10 +113,14 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     EXPECT_EQ(Field(findings, "findings.0.severity"), "\"warning\"");
     EXPECT_EQ(Field(findings, "findings.0.code"), "\"plantable-dll\"");
     EXPECT_EQ(Field(findings, "findings.0.subject"), "\"VERSION.dll\"");
+    EXPECT_EQ(Field(findings, "findings.0.remedy"), "0");
+    EXPECT_EQ(Field(findings, "findings.0.accepted"), "false");
+    EXPECT_THAT(Field(findings, "remedies.0"), testing::StartsWith("\"redirect a DLL of Windows"));
     fs::path note = Json({"--codepage", "1252", branded.string()});
-    EXPECT_EQ(Field(note, "findings.1.severity"), "\"note\"");
-    EXPECT_EQ(Field(note, "findings.1.code"), "\"codepage\"");
-    EXPECT_EQ(Field(note, "findings.1.subject"), "\"1252\"");
+    EXPECT_EQ(Field(note, "findings.0.severity"), "\"note\"");
+    EXPECT_EQ(Field(note, "findings.0.code"), "\"codepage\"");
+    EXPECT_EQ(Field(note, "findings.0.subject"), "\"1252\"");
+    EXPECT_EQ(Field(note, "findings.0.remedy"), "null");
     EXPECT_EQ(Field(Json({table.string()}), "kind"), "\"table\"");
     EXPECT_EQ(Field(Json({table.string()}), "tables.0.language"), "null");
     EXPECT_EQ(Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language"), "1031");

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 
+#include "crafted_inputs.h"
 #include "pack_tool.h"
 
 using namespace packtest;
@@ -20,15 +23,27 @@ fs::path Fixture(const std::string &name) { return BuildFile("preflight/" + name
 
 struct Case {
     const char *what;
-    const char *setup;              // a fixture, packed as setup.exe
-    std::vector<std::string> extra; // pack's other arguments; "@name" is a fixture
-    int status;
-    std::string err;             // what standard error holds, "%SETUP%" for setup.exe's path; empty for nothing
-    std::string out = "out.exe"; // OUT's name, which installer detection reads
-    uint16_t machine = 0;        // written into setup.exe's header when not 0
+    const char *setup; // a fixture, packed as setup.exe; "text" for a batch file
+    // Pack's other arguments: "@name" is a fixture, "@name>as" that fixture packed as as.
+    std::vector<std::string> extra;
+    // What list --json finds in the launcher, as "severity code[:subject]", in order; for a
+    // refusal, pack's only.
+    std::vector<std::string> findings;
+    std::string err;               // in what pack prints, "%SETUP%" for setup.exe's path; empty for nothing more
+    std::string manifest;          // the launcher's --manifest, a fixture; empty for none
+    std::string out = "my-setup.exe"; // OUT's name, which installer detection reads
+    uint16_t machine = 0;          // written into setup.exe's header when not 0
 };
 
-class Preflight : public testing::TestWithParam<Case> {};
+// "severity code:subject" of each finding of a list --json document, in order.
+std::vector<std::string> FindingsOf(const std::string &json)
+{
+    static const std::regex finding(R"re("severity": "(\w+)",\s*"code": "([^"]*)",\s*"subject": (null|"([^"]*)"))re");
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(json.begin(), json.end(), finding), end; it != end; ++it)
+        found.push_back((*it)[1].str() + " " + (*it)[2].str() + ((*it)[3] == "null" ? "" : ":" + (*it)[4].str()));
+    return found;
+}
 
 // setup's PE header says machine.
 void SetMachine(const fs::path &setup, uint16_t machine)
@@ -40,38 +55,96 @@ void SetMachine(const fs::path &setup, uint16_t machine)
     WriteBytes(setup, bytes);
 }
 
+uint32_t Get32(const std::string &bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; i--)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void Put32(std::string &bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = static_cast<char>(value >> 8 * i);
+}
+
+// Points data directory 10 of setup, a PE32 image, at its load configuration, which GNU ld
+// leaves unnamed for i386: found by its Size (72) and TimeDateStamp (load_config.c).
+void PointAtLoadConfig(const fs::path &setup)
+{
+    std::string bytes = ReadBytes(setup);
+    size_t config = bytes.find(std::string("\x48\0\0\0DAOL", 8));
+    ASSERT_NE(config, std::string::npos);
+    uint32_t pe = Get32(bytes, 0x3c), sections = bytes[pe + 6] & 0xff, optional = pe + 24;
+    uint32_t table = optional + (static_cast<unsigned char>(bytes[pe + 20]) | bytes[pe + 21] << 8);
+    for (uint32_t i = 0; i < sections; i++) {
+        uint32_t header = table + 40 * i, rva = Get32(bytes, header + 12), size = Get32(bytes, header + 16),
+                 offset = Get32(bytes, header + 20);
+        if (config >= offset && config < offset + size) {
+            Put32(bytes, optional + 96 + 8 * 10, static_cast<uint32_t>(rva + config - offset));
+            Put32(bytes, optional + 96 + 8 * 10 + 4, 72);
+        }
+    }
+    WriteBytes(setup, bytes);
+}
+
+class Preflight : public testing::TestWithParam<Case> {};
+
 // Packs or refuses; what pack finds, list finds in the launcher, with the same words.
 TEST_P(Preflight, PacksOrRefusesSetupProgram)
 {
     const Case &c = GetParam();
     ScratchDir dir;
-    fs::path setup = dir / "setup.exe", out = dir / c.out;
-    if (std::string(c.setup) == "text")
+    fs::path in = dir / "in", setup = in / "setup.exe", out = dir / c.out;
+    fs::create_directories(in);
+    std::string setupName = c.setup;
+    if (setupName == "text")
         WriteBytes(setup, "@echo off\r\necho installing\r\n");
+    else if (setupName.rfind("crafted:", 0) == 0)
+        WriteBytes(setup, crafted::DelayLoadProgram(setupName.substr(8)));
     else
-        fs::copy_file(Fixture(c.setup), setup);
+        fs::copy_file(Fixture(setupName.substr(0, setupName.find('+'))), setup);
+    if (setupName.find("+load-config") != std::string::npos)
+        PointAtLoadConfig(setup);
     if (c.machine)
         SetMachine(setup, c.machine);
     std::vector<std::string> args{"pack", "-o", out.string()};
-    for (const auto &arg : c.extra)
-        args.push_back(arg[0] == '@' ? Fixture(arg.substr(1)).string() : arg);
+    if (!c.manifest.empty())
+        args.insert(args.end(), {"--manifest", Fixture(c.manifest).string()});
+    for (const auto &arg : c.extra) {
+        if (arg[0] != '@') {
+            args.push_back(arg);
+            continue;
+        }
+        size_t as = arg.find('>');
+        fs::path file = in / (as == std::string::npos ? arg.substr(1) : arg.substr(as + 1));
+        fs::copy_file(Fixture(arg.substr(1, as - 1)), file);
+        args.push_back(file.string());
+    }
     args.push_back(setup.string());
+    bool strict = std::find(c.extra.begin(), c.extra.end(), "--strict") != c.extra.end();
+    int status = 0;
+    for (const auto &finding : c.findings)
+        if (finding.rfind("refusal", 0) == 0 || (strict && finding.rfind("warning", 0) == 0))
+            status = 1;
     RunResult run = RunPack(args);
-    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.status, status) << run.err;
     std::string err = c.err;
     if (auto at = err.find("%SETUP%"); at != std::string::npos)
         err.replace(at, 7, setup.string());
-    if (!err.empty())
-        EXPECT_THAT(run.err, HasSubstr(err));
-    else
+    EXPECT_THAT(run.err, HasSubstr(err));
+    if (c.findings.empty())
         EXPECT_THAT(run.err, IsEmpty());
-    EXPECT_EQ(fs::exists(out), c.status == 0);
-    std::vector<std::string> left{"setup.exe"};
-    if (c.status == 0)
-        left.insert(c.out < "setup.exe" ? left.begin() : left.end(), c.out);
+    std::vector<std::string> left{"in"};
+    if (status == 0)
+        left.push_back(c.out); // after "in"
     EXPECT_EQ(Listing(dir.Path()), left);
-    if (c.status != 0)
+    if (status != 0)
         return;
+    RunResult json = RunPack({"list", "--json", out.string()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(FindingsOf(json.out), c.findings);
     RunResult list = RunPack({"list", out.string()});
     EXPECT_EQ(list.status, 0) << list.err;
     std::istringstream lines(run.err);
@@ -83,65 +156,131 @@ const char kNeverStarts[] = "launcher-pack: warning: setup.exe requires administ
                             "(requireAdministrator) but the launcher states no execution level, and neither its "
                             "name myapp.exe nor its version information holds setup, install, update or patch";
 const char kOnlyDetection[] = "launcher-pack: warning: setup.exe requires administrator rights "
-                              "(requireAdministrator) but the launcher states no execution level: only Windows' "
-                              "installer detection, which ";
+                              "(requireAdministrator) but only Windows' installer detection, which ";
+const char kUnmarked[] = "warning elevation:no execution level";
+const char kPlanted[] = "warning plantable-dll:VERSION.dll";
 
 const Case kCases[] = {
-    {"only known DLLs", "known.exe", {}, 0, ""},
-    {"a DLL of the temporary folder", "version.exe", {}, 0, "launcher-pack: warning: " + kVersionImport + "\n"},
-    {"the same under --strict", "version.exe", {"--strict"}, 1, "launcher-pack: " + kVersionImport + "; redirect"},
-    {"the DLL in the payload, named in another case", "version.exe", {"@Version.dll"}, 0, ""},
+    {"only known DLLs", "known.exe", {}, {}},
+    {"a DLL of the temporary folder", "version.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"the same under --strict", "version.exe", {"--strict"}, {kPlanted}, "launcher-pack: " + kVersionImport + "; redirect"},
+    {"the DLL in the payload, named in another case", "version.exe", {"@Version.dll"}, {}},
+    {"kernelbase.dll", "kernelbase.exe", {"--strict"}, {}},
     // What setup.exe's own manifest sends to the system folder cannot be planted.
-    {"loadFrom %SystemRoot%\\system32\\", "system32.exe", {"--strict"}, 0, ""},
-    {"loadFrom %windir%\\SysWOW64", "syswow64.exe", {"--strict"}, 0, ""},
-    {"loadFrom in another case", "upper-case.exe", {"--strict"}, 0, ""},
-    {"loadFrom a folder of its own", "plugins.exe", {}, 0, "launcher-pack: warning: " + kVersionImport + "\n"},
-    {"a file without loadFrom", "no-load-from.exe", {}, 0, "launcher-pack: warning: " + kVersionImport + "\n"},
-    {"a malformed manifest", "malformed.exe", {}, 1,
+    {"loadFrom %SystemRoot%\\system32\\", "system32.exe", {"--strict"}, {}},
+    {"loadFrom %windir%\\SysWOW64", "syswow64.exe", {"--strict"}, {}},
+    {"loadFrom in another case", "upper-case.exe", {"--strict"}, {}},
+    {"loadFrom a folder of its own", "plugins.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"a file without loadFrom", "no-load-from.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"a malformed manifest", "malformed.exe", {}, {"refusal manifest-xml"},
      "launcher-pack: setup.exe's manifest: not well-formed XML, line 4: mismatched tag: Windows starts no program "
      "whose manifest it cannot read"},
-    {"the Common-Controls assembly", "common-controls.exe", {"--strict"}, 0, ""},
-    {"the Visual C++ runtime assembly", "vc90-runtime.exe", {}, 0,
+    {"the Common-Controls assembly", "common-controls.exe", {"--strict"}, {}},
+    {"the Visual C++ runtime assembly", "vc90-runtime.exe", {}, {"warning plantable-dll:msvcr90.dll"},
      "launcher-pack: warning: setup.exe imports msvcr90.dll, which Windows looks for first"},
-    {"an installer with XPStyle on", "nsis-xpstyle.exe", {"--strict"}, 0, ""},
-    {"an installer without XPStyle", "nsis-plain.exe", {}, 0,
-     "launcher-pack: warning: setup.exe imports COMCTL32.DLL, which Windows looks for first"},
+    {"an installer with XPStyle on", "nsis-xpstyle.exe", {"--strict"}, {}, "", "", "myapp.exe"},
+    {"an installer without XPStyle", "nsis-plain.exe", {}, {"warning plantable-dll:COMCTL32.DLL"},
+     "launcher-pack: warning: setup.exe imports COMCTL32.DLL, which Windows looks for first", "", "myapp.exe"},
+    // Load flags: DependentLoadFlags with the system folder alone leave a note for older Windows;
+    // a delay-load after SetDefaultDllDirectories most likely searches the system folder alone.
+    {"DependentLoadFlags 0x800", "load-config.exe+load-config", {"--strict"}, {"note plantable-dll:VERSION.dll"},
+     "launcher-pack: note: setup.exe imports VERSION.dll, which its DependentLoadFlags (0x800) load from the "
+     "system folder on Windows 10 1607 and later; older Windows looks for it first in the temporary folder"},
+    {"a load configuration no directory names", "load-config.exe", {}, {kPlanted}},
+    {"a delay-load after SetDefaultDllDirectories", "crafted:SetDefaultDllDirectories", {"--strict"},
+     {"note plantable-dll:VERSION.dll"},
+     "launcher-pack: note: setup.exe delay-loads VERSION.dll and imports SetDefaultDllDirectories, so it most "
+     "likely limits the search to the system folder before its first call"},
+    {"a delay-load without it", "crafted:GetProcAddress", {}, {kPlanted}},
+    // The DLLs of the payload, to any depth, each once.
+    {"a payload DLL not in the payload", "engine.exe", {}, {"warning plantable-dll:engine.dll"}},
+    {"a payload DLL importing a plantable one", "engine.exe", {"@engine-version.dll>engine.dll"}, {kPlanted},
+     "launcher-pack: warning: setup.exe \xe2\x86\x92 engine.dll imports VERSION.dll, which Windows looks for first"},
+    {"a chain of three", "engine.exe", {"@engine-chain.dll>engine.dll", "@middle.dll"}, {kPlanted},
+     "launcher-pack: warning: setup.exe \xe2\x86\x92 engine.dll \xe2\x86\x92 middle.dll imports VERSION.dll"},
+    {"the chain's DLL in the payload", "engine.exe", {"@engine-chain.dll>engine.dll", "@middle.dll", "@Version.dll"},
+     {}},
+    {"a cycle of two DLLs", "engine.exe", {"--strict", "@engine-cycle.dll>engine.dll", "@other.dll"}, {}},
+    {"a 64-bit DLL under a 32-bit program", "engine.exe", {"@engine-x64.dll>engine.dll"},
+     {"refusal dll-machine:engine.dll"},
+     "launcher-pack: setup.exe \xe2\x86\x92 engine.dll is built for machine 0x8664, the program importing it for "
+     "0x14c: Windows cannot load it into that process"},
     // The machine setup.exe is for.
-    {"an x64 program", "x64.exe", {}, 0,
+    {"an x64 program", "x64.exe", {}, {"warning machine:x64", "note elevation:no execution level"},
      "launcher-pack: warning: setup.exe is a 64-bit x64 program: it cannot start on 32-bit Windows"},
-    {"an ARM64 program", "known.exe", {}, 0,
+    {"an ARM64 program", "known.exe", {}, {"warning machine:ARM64", "note elevation:no execution level"},
      "launcher-pack: warning: setup.exe is an ARM64 program: it starts on ARM64 Windows only, not on x86 or x64",
-     "out.exe", 0xaa64},
-    {"a program for another machine", "known.exe", {}, 0,
+     "", "my-setup.exe", 0xaa64},
+    {"a program for another machine", "known.exe", {}, {"warning machine:0x1c4", "note elevation:no execution level"},
      "launcher-pack: warning: setup.exe is built for machine 0x1c4, not x86: it cannot start on x86, x64 or "
      "ARM64 Windows",
-     "out.exe", 0x1c4},
-    {"a batch file", "text", {}, 1,
+     "", "my-setup.exe", 0x1c4},
+    {"a batch file", "text", {}, {"refusal not-a-program"},
      "launcher-pack: setup.exe (%SETUP%): not a Windows executable (no MZ header): no Windows program"},
-    {"a DLL", "library.dll", {}, 1, "launcher-pack: setup.exe (%SETUP%) is a DLL, not a program"},
-    {"an EFI application", "efi.exe", {}, 1,
+    {"a DLL", "library.dll", {}, {"refusal not-a-program"},
+     "launcher-pack: setup.exe (%SETUP%) is a DLL, not a program"},
+    {"an EFI application", "efi.exe", {}, {"refusal not-a-program"},
      "setup.exe (%SETUP%) is for subsystem 10, not a Windows GUI or console program"},
-    // Execution levels: both manifests, or installer detection where the launcher has none.
-    {"requireAdministrator under asInvoker", "requireAdministrator.exe", {"--manifest", "@asInvoker.manifest"}, 1,
-     "setup.exe requires administrator rights (requireAdministrator) but the launcher asks for asInvoker"},
-    {"requireAdministrator under requireAdministrator", "requireAdministrator.exe",
-     {"--manifest", "@requireAdministrator.manifest"}, 0, ""},
-    {"requireAdministrator, no launcher manifest, a plain name", "requireAdministrator.exe", {}, 0, kNeverStarts,
-     "myapp.exe"},
-    {"requireAdministrator, no launcher manifest, a setup name", "requireAdministrator.exe", {}, 0,
-     std::string(kOnlyDetection) + "its name myapp-setup.exe sets off, elevates it; where detection is off",
-     "myapp-setup.exe"},
-    {"requireAdministrator, no launcher manifest, a setup description", "requireAdministrator.exe",
-     {"--version-info", "FileDescription=MyApp Setup"}, 0,
-     std::string(kOnlyDetection) + "its FileDescription \"MyApp Setup\" sets off", "myapp.exe"},
-    {"asInvoker, no launcher manifest, a setup name", "asInvoker.exe", {}, 0,
+    {"uiAccess", "ui-access.exe", {}, {"refusal ui-access"},
+     "launcher-pack: setup.exe's manifest asks for uiAccess=\"true\": Windows starts such a program only signed "
+     "and from a secure folder"},
+    // Execution levels, under each launcher: both manifests, or installer detection where the
+    // launcher has none, by OUT's name or its version information.
+    {"no level, no launcher manifest, a plain name", "known.exe", {}, {kUnmarked},
+     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer and asks "
+     "to elevate it, but the launcher states no execution level, and neither its name myapp.exe",
+     "", "myapp.exe"},
+    {"no level under asInvoker", "known.exe", {}, {"warning execution-level:no execution level"},
+     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer",
+     "asInvoker.manifest", "myapp.exe"},
+    {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level"},
+     "from the highestAvailable launcher when a standard user runs it", "highestAvailable.manifest", "myapp.exe"},
+    {"no level under requireAdministrator", "known.exe", {}, {}, "", "requireAdministrator.manifest", "myapp.exe"},
+    {"asInvoker, no launcher manifest, a plain name", "asInvoker.exe", {}, {}, "", "", "myapp.exe"},
+    {"asInvoker, no launcher manifest, a setup name", "asInvoker.exe", {}, {"note elevation:asInvoker"},
      "launcher-pack: note: Windows' installer detection elevates the launcher, which states no execution level "
-     "(its name myapp-setup.exe sets it off), so setup.exe (asInvoker) runs as administrator too",
-     "myapp-setup.exe"},
-    {"no execution level under asInvoker", "known.exe", {"--manifest", "@asInvoker.manifest"}, 0,
-     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer"},
-    {"highestAvailable under asInvoker", "highestAvailable.exe", {"--manifest", "@asInvoker.manifest"}, 0,
-     "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher for asInvoker"},
+     "(its name myapp-setup.exe sets it off), so setup.exe (asInvoker) runs elevated too, with an administrator's "
+     "rights",
+     "", "myapp-setup.exe"},
+    {"highestAvailable, no launcher manifest, a plain name", "highestAvailable.exe", {},
+     {"warning elevation:highestAvailable"},
+     "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher states no execution level",
+     "", "myapp.exe"},
+    {"highestAvailable, no launcher manifest, a setup name", "highestAvailable.exe", {},
+     {"warning elevation:highestAvailable"}, "it never starts for an administrator with UAC"},
+    {"highestAvailable under asInvoker", "highestAvailable.exe", {}, {"warning execution-level:highestAvailable"},
+     "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher for asInvoker",
+     "asInvoker.manifest"},
+    {"highestAvailable under highestAvailable", "highestAvailable.exe", {"--strict"}, {}, "",
+     "highestAvailable.manifest"},
+    {"requireAdministrator under asInvoker", "requireAdministrator.exe", {}, {"refusal execution-level"},
+     "setup.exe requires administrator rights (requireAdministrator) but the launcher asks for asInvoker",
+     "asInvoker.manifest"},
+    {"requireAdministrator under highestAvailable", "requireAdministrator.exe", {},
+     {"warning execution-level:requireAdministrator"}, "but the launcher asks for highestAvailable",
+     "highestAvailable.manifest"},
+    {"requireAdministrator under requireAdministrator", "requireAdministrator.exe", {"--strict"}, {}, "",
+     "requireAdministrator.manifest"},
+    {"requireAdministrator, no launcher manifest, a plain name", "requireAdministrator.exe", {},
+     {"warning elevation:requireAdministrator"}, kNeverStarts, "", "myapp.exe"},
+    {"requireAdministrator, no launcher manifest, a setup name", "requireAdministrator.exe", {},
+     {"warning elevation:requireAdministrator"},
+     std::string(kOnlyDetection) + "its name myapp-setup.exe sets off, elevates the launcher", "", "myapp-setup.exe"},
+    {"requireAdministrator, no launcher manifest, a setup description", "requireAdministrator.exe",
+     {"--version-info", "FileDescription=MyApp Setup"}, {"warning elevation:requireAdministrator"},
+     std::string(kOnlyDetection) + "its FileDescription \"MyApp Setup\" sets off", "", "myapp.exe"},
+    // NSIS with each RequestExecutionLevel.
+    {"NSIS user, a plain name", "nsis-user.exe", {"--strict"}, {}, "", "", "myapp.exe"},
+    {"NSIS admin, a plain name", "nsis-admin.exe", {}, {"warning elevation:requireAdministrator"}, kNeverStarts,
+     "", "myapp.exe"},
+    {"NSIS admin under requireAdministrator", "nsis-admin.exe", {"--strict"}, {}, "",
+     "requireAdministrator.manifest", "myapp.exe"},
+    {"NSIS highest, a plain name", "nsis-highest.exe", {}, {"warning elevation:highestAvailable"},
+     "setup.exe asks for highestAvailable but the launcher states no execution level", "", "myapp.exe"},
+    {"NSIS none, a plain name", "nsis-none.exe", {}, {kUnmarked}, "", "", "myapp.exe"},
+    {"NSIS none, a setup name", "nsis-none.exe", {"--strict"}, {}, "", "", "myapp-setup.exe"},
+    {"NSIS none under asInvoker", "nsis-none.exe", {}, {"warning execution-level:no execution level"}, "",
+     "asInvoker.manifest", "myapp-setup.exe"},
 };
 
 INSTANTIATE_TEST_SUITE_P(SetupPrograms, Preflight, testing::ValuesIn(kCases), [](const auto &info) {
@@ -169,7 +308,7 @@ TEST(PreflightList, ShowsTheFindingsOfALauncher)
     EXPECT_THAT(clean.out, HasSubstr("\nsetup.exe: no warnings"));
 }
 
-// Names beyond ASCII packed for one code page: one note, from pack and from list, naming it;
+// Names beyond ASCII packed for one code page: one note, from pack, table and list, naming it;
 // none for ASCII names.
 TEST(PreflightCodePage, NotesNamesBeyondAscii)
 {
@@ -181,15 +320,21 @@ TEST(PreflightCodePage, NotesNamesBeyondAscii)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         ScratchDir dir;
-        fs::copy_file(Fixture("known.exe"), dir / "setup.exe");
+        fs::copy_file(Fixture("asInvoker.exe"), dir / "setup.exe");
         WriteBytes(dir / fs::u8path(c.file), "data");
         fs::path out = dir / "out.exe";
-        RunResult pack = RunPack({"pack", "--codepage", c.codePage, "-o", out.string(), (dir / "setup.exe").string(),
-                                  (dir / fs::u8path(c.file)).string()});
-        EXPECT_EQ(pack.status, 0) << pack.err;
+        std::vector<std::string> inputs{(dir / "setup.exe").string(), (dir / fs::u8path(c.file)).string()};
+        std::vector<std::string> pack{"pack", "--codepage", c.codePage, "-o", out.string()}, table = pack;
+        table[0] = "table", table[4] = (dir / "table.bin").string();
+        pack.insert(pack.end(), inputs.begin(), inputs.end());
+        table.insert(table.end(), inputs.begin(), inputs.end());
+        RunResult packed = RunPack(pack), tabled = RunPack(table);
+        EXPECT_EQ(packed.status, 0) << packed.err;
+        EXPECT_EQ(tabled.status, 0) << tabled.err;
         RunResult list = RunPack({"list", "--codepage", c.codePage, out.string()});
         if (!c.name) {
-            EXPECT_THAT(pack.err, IsEmpty());
+            EXPECT_THAT(packed.err, IsEmpty());
+            EXPECT_THAT(tabled.err, IsEmpty());
             EXPECT_THAT(list.out, HasSubstr("setup.exe: no warnings"));
             continue;
         }
@@ -197,9 +342,90 @@ TEST(PreflightCodePage, NotesNamesBeyondAscii)
                                  " (" + c.name + "): the launcher writes them right only on machines whose ANSI "
                                  "code page is " + c.codePage + "; elsewhere it writes them differently and "
                                  "setup.exe may not find them; ASCII names work everywhere\n";
-        EXPECT_EQ(pack.err, "launcher-pack: " + note);
+        EXPECT_EQ(packed.err, "launcher-pack: " + note);
+        EXPECT_EQ(tabled.err, "launcher-pack: " + note);
         EXPECT_THAT(list.out, testing::EndsWith("\n" + note));
     }
+}
+
+// Files the system or an editor left in a folder input: a note each, naming the file; none for
+// the same names given one by one.
+TEST(PreflightStrayFiles, NotesWhatAFolderSweptIn)
+{
+    ScratchDir dir;
+    fs::path dist = dir / "dist";
+    fs::create_directories(dist);
+    fs::copy_file(Fixture("asInvoker.exe"), dist / "setup.exe");
+    for (const char *name : {"Thumbs.db", "desktop.ini", ".DS_Store", "readme.txt~", "data.bin"})
+        WriteBytes(dist / name, "x");
+    fs::path out = dir / "out.exe";
+    RunResult folder = RunPack({"pack", "--strict", "-o", out.string(), dist.string()});
+    EXPECT_EQ(folder.status, 0) << folder.err;
+    for (const char *name : {"Thumbs.db", "desktop.ini", ".DS_Store", "readme.txt~"})
+        EXPECT_THAT(folder.err, HasSubstr("launcher-pack: note: " + (dist / name).string() + " came in with its "
+                                          "folder: "));
+    EXPECT_THAT(folder.err, HasSubstr("Explorer's cache of thumbnails, which the setup program hardly needs, and "
+                                      "the launcher writes it too\n"));
+    EXPECT_THAT(folder.err, HasSubstr("launcher-pack: note: delete such files from the folders given, or give the "
+                                      "files to pack by name\n"));
+    EXPECT_THAT(folder.err, testing::Not(HasSubstr("data.bin")));
+    RunResult named = RunPack({"pack", "-o", out.string(), (dist / "setup.exe").string(),
+                               (dist / "Thumbs.db").string(), (dist / "desktop.ini").string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_THAT(named.err, IsEmpty());
+}
+
+// --accept CODE[:SUBJECT]: the finding is still shown, marked, and passes --strict; one that
+// names no finding, or only a refusal, is an error; list --json says which are accepted.
+TEST(PreflightAccept, AcceptsNamedFindingsOnly)
+{
+    ScratchDir dir;
+    fs::copy_file(Fixture("x64.exe"), dir / "setup.exe");
+    fs::copy_file(Fixture("version.exe"), dir / "other.exe");
+    fs::path out = dir / "myapp.exe", setup = dir / "setup.exe";
+    const struct {
+        std::vector<std::string> accepts;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{}, 1, "launcher-pack: setup.exe is a 64-bit x64 program"},
+        {{"machine:x64"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
+        {{"machine"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
+        {{"machine:X64"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
+        {{"machine:ARM64"}, 1, "launcher-pack: --accept machine:ARM64: no finding of the setup program is of that "
+                               "code and subject"},
+        {{"machine:x64", "plantable-dll"}, 1, "launcher-pack: --accept plantable-dll: no finding of the setup "
+                                              "program is of that code"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args{"pack", "--strict", "-o", out.string()};
+        for (const auto &accept : c.accepts)
+            args.insert(args.end(), {"--accept", accept});
+        args.push_back(setup.string());
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        EXPECT_EQ(fs::exists(out), c.status == 0);
+        fs::remove(out);
+    }
+    ASSERT_EQ(RunPack({"pack", "-o", out.string(), setup.string()}).status, 0);
+    RunResult list = RunPack({"list", "--accept", "machine:x64", out.string()});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("\nwarning: (accepted) setup.exe is a 64-bit x64 program"));
+    RunResult json = RunPack({"list", "--json", "--accept", "machine:x64", out.string()});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_THAT(json.out, testing::MatchesRegex(R"re((.|\n)*"code": "machine",(.|\n)*"accepted": true(.|\n)*)re"));
+    RunResult stale = RunPack({"list", "--json", "--accept", "uiAccess", out.string()});
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_THAT(stale.out, IsEmpty());
+    EXPECT_THAT(stale.err, HasSubstr("--accept uiAccess: no finding of the setup program is of that code"));
+
+    // A refusal stays one.
+    fs::copy_file(Fixture("ui-access.exe"), setup, fs::copy_options::overwrite_existing);
+    RunResult refusal = RunPack({"pack", "--accept", "ui-access", "-o", out.string(), setup.string()});
+    EXPECT_EQ(refusal.status, 1);
+    EXPECT_THAT(refusal.err, HasSubstr("--accept ui-access: names only refusals, which no --accept lifts"));
 }
 
 } // namespace

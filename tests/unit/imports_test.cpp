@@ -15,15 +15,20 @@ protected:
     void Put(uint32_t at, uint32_t value) { PutUint32(image_.data() + at, value); }
     void Name(uint32_t at, const std::string &name) { std::copy(name.begin(), name.end(), image_.begin() + at); }
 
-    std::vector<std::string> Names(DataDirectory imports, DataDirectory delayImports)
+    RvaBytes At()
     {
-        RvaBytes at = [&](uint32_t rva, uint32_t most) {
+        return [&](uint32_t rva, uint32_t most) {
             ByteView rest = ByteView(image_, "image").From(rva);
             return rest.Sub(0, std::min<size_t>(rest.Size(), most));
         };
+    }
+
+    std::vector<std::string> Names(DataDirectory imports, DataDirectory delayImports)
+    {
         std::vector<std::string> names;
-        for (const auto &dll : ImportedDlls(at, imports, delayImports, kImageBase))
+        ForEachImportedDll(At(), imports, delayImports, kImageBase, [&](const ImportedDll &dll) {
             names.push_back(dll.name + (dll.delayLoaded ? " (delay)" : ""));
+        });
         return names;
     }
 
@@ -50,6 +55,26 @@ TEST_F(Imports, RefusesTablesAndNamesThatRunPastTheirSection)
     EXPECT_THROW(Names({0x3f0, 20}, {0, 0}), PackError); // a descriptor cut by the end
     Put(0x104, 0x100);                                   // a virtual address below the image base
     EXPECT_THROW(Names({0, 0}, {0x100, 32}), PackError);
+}
+
+// The functions a static import names: by name after a hint of two bytes, or by ordinal; the
+// lookup table ends at a zero entry, or at the budget shared by every table read.
+TEST_F(Imports, FindsAFunctionByNameWithinItsBudget)
+{
+    Put(0x100, 0x80000005); // by ordinal
+    Put(0x104, 0x200), Name(0x202, "GetProcAddress");
+    Put(0x108, 0x220), Name(0x222, "SetDefaultDllDirectories");
+    uint32_t budget = 100;
+    EXPECT_TRUE(ImportsFunction(At(), 0x100, false, "SetDefaultDllDirectories", budget));
+    EXPECT_EQ(budget, 98u);
+    EXPECT_FALSE(ImportsFunction(At(), 0x100, false, "LoadLibraryExW", budget));
+    budget = 2;
+    EXPECT_FALSE(ImportsFunction(At(), 0x100, false, "SetDefaultDllDirectories", budget));
+    EXPECT_EQ(budget, 0u);
+    budget = 100;
+    Put(0x104, 0), Put(0x108, 0); // PE32+: 64-bit entries, the ordinal flag in the top bit
+    Put(0x100, 0x220), Put(0x104, 0);
+    EXPECT_TRUE(ImportsFunction(At(), 0x100, true, "SetDefaultDllDirectories", budget));
 }
 
 } // namespace

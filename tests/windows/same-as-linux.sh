@@ -64,12 +64,12 @@ cmp windows.bin linux.bin || fail "table: the tables differ"
 # The preflight's warning, in the same words from both.
 mkdir versioned
 cp "$build/preflight/version.exe" versioned/setup.exe
-windows pack -o preflight-windows.exe 'versioned\' 2>windows.warning || fail "pack of version.exe under Wine"
+windows pack -o preflight-windows-setup.exe 'versioned\' 2>windows.warning || fail "pack of version.exe under Wine"
 uncr windows.warning
-"$linux" pack --stub "$stub" -o preflight-linux.exe versioned/ 2>linux.warning || fail "pack of version.exe on Linux"
+"$linux" pack --stub "$stub" -o preflight-linux-setup.exe versioned/ 2>linux.warning || fail "pack of version.exe on Linux"
 grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
 diff linux.warning windows.warning || fail "preflight: the warnings differ"
-cmp preflight-windows.exe preflight-linux.exe || fail "preflight: the launchers differ"
+cmp preflight-windows-setup.exe preflight-linux-setup.exe || fail "preflight: the launchers differ"
 
 # A manifest whose one element carries 100,000 attributes, each checked against the others
 # for a repeat: read as fast by XmlLite as by expat, into the same launcher.
@@ -85,20 +85,43 @@ windows pack --manifest 'many-attributes\launcher.manifest' -o many-attributes-w
     2>/dev/null || fail "pack of a manifest of many attributes on Linux"
 cmp many-attributes-windows.exe many-attributes-linux.exe || fail "many attributes: the launchers differ"
 
+# same_findings CASE FIXTURE [FILE=NAME]...: setup.exe of FIXTURE, with the payload files given
+# packed under those names, packed --strict by both tools into myapp.exe: the same exit status
+# and findings, and for a launcher made, the same list --json.
+same_findings() {
+    dir=$1 fixture=$2
+    shift 2
+    mkdir -p "$dir/in" "$dir/windows" "$dir/linux"
+    cp "$build/preflight/$fixture.exe" "$dir/in/setup.exe"
+    for file in "$@"; do
+        cp "$build/preflight/${file%%=*}" "$dir/in/${file#*=}"
+    done
+    windows pack --strict -o "$dir\\windows\\myapp.exe" "$dir\\in\\" 2>"$dir/windows.err" &&
+        echo 0 >"$dir/windows.status" || echo $? >"$dir/windows.status"
+    uncr "$dir/windows.err"
+    "$linux" pack --strict --stub "$stub" -o "$dir/linux/myapp.exe" "$dir/in/" 2>"$dir/linux.err" &&
+        echo 0 >"$dir/linux.status" || echo $? >"$dir/linux.status"
+    diff "$dir/linux.status" "$dir/windows.status" || fail "$dir: the exit statuses differ"
+    diff "$dir/linux.err" "$dir/windows.err" || fail "$dir: the findings differ"
+    "$linux" pack --stub "$stub" -o "$dir/linux/myapp.exe" "$dir/in/" 2>/dev/null || return 0
+    windows list --json "$dir/linux/myapp.exe" >"$dir/windows.json" || fail "$dir: list --json under Wine"
+    uncr "$dir/windows.json"
+    "$linux" list --json "$dir/linux/myapp.exe" >"$dir/linux.json" || fail "$dir: list --json on Linux"
+    diff "$dir/linux.json" "$dir/windows.json" || fail "$dir: the findings of list --json differ"
+}
+
 # setup.exe's own manifest, read by XmlLite and by expat: a real installer whose manifest
-# redirects comctl32.dll packs under --strict; one that needs elevation, without a launcher
-# manifest, is warned about in the same words.
-for fixture in nsis-xpstyle requireAdministrator; do
-    mkdir -p "$fixture/in" "$fixture/windows" "$fixture/linux"
-    cp "$build/preflight/$fixture.exe" "$fixture/in/setup.exe"
-    windows pack --strict -o "$fixture\\windows\\myapp.exe" "$fixture\\in\\" 2>"$fixture/windows.err" &&
-        echo 0 >"$fixture/windows.status" || echo $? >"$fixture/windows.status"
-    uncr "$fixture/windows.err"
-    "$linux" pack --strict --stub "$stub" -o "$fixture/linux/myapp.exe" "$fixture/in/" 2>"$fixture/linux.err" &&
-        echo 0 >"$fixture/linux.status" || echo $? >"$fixture/linux.status"
-    diff "$fixture/linux.status" "$fixture/windows.status" || fail "$fixture: the exit statuses differ"
-    diff "$fixture/linux.err" "$fixture/windows.err" || fail "$fixture: the findings differ"
-done
+# redirects comctl32.dll packs under --strict; the execution levels and uiAccess give the same
+# findings, as do the DLLs of the payload, followed to any depth.
+same_findings nsis-xpstyle nsis-xpstyle
+same_findings requireAdministrator requireAdministrator
+same_findings nsis-none nsis-none
+same_findings highestAvailable highestAvailable
+same_findings ui-access ui-access
+same_findings kernelbase kernelbase
+same_findings chain engine engine-chain.dll=engine.dll middle.dll=middle.dll
+same_findings x64-dll engine engine-x64.dll=engine.dll
 [ ! -s nsis-xpstyle/linux.err ] || fail "nsis-xpstyle: findings under --strict"
 grep -q 'neither its name myapp.exe' requireAdministrator/linux.err || fail "requireAdministrator: no warning"
+grep -q 'engine.dll → middle.dll imports VERSION.dll' chain/linux.err || fail "chain: no warning"
 echo "the same bytes, listings, warnings and files from both tools"

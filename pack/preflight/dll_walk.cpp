@@ -1,0 +1,235 @@
+#include "preflight/dll_walk.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_set>
+
+#include "base/ascii.h"
+#include "base/bounds.h"
+#include "base/numbers.h"
+#include "base/printable.h"
+#include "pe/imports.h"
+#include "pe/manifest_resource.h"
+#include "preflight/known_dlls.h"
+#include "preflight/manifest_facts.h"
+
+const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
+
+namespace {
+
+const char kPlantableRemedy[] =
+    "redirect a DLL of Windows to the system folder in setup.exe's manifest, with <file name=\"NAME.dll\" "
+    "loadFrom=\"%SystemRoot%\\system32\\\"/> (see the README's Security section), which covers the DLLs of the "
+    "payload too; ship any other DLL in the payload or link it statically; a program that loads a DLL itself, "
+    "or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first";
+const char kInTemp[] = " first in the temporary folder, where other programs can place their own";
+// Most programs import a few hundred functions of kernel32.dll: enough to find one among them.
+const uint32_t kMostThunksRead = 1 << 14;
+
+// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
+// as the walker keeps it. A chunk of the file is kept for the next read, as the names of a
+// table mostly lie side by side.
+RvaBytes ReaderOf(const PeImage &image)
+{
+    const uint64_t kChunk = 64 << 10;
+    auto chunk = std::make_shared<ByteView>();
+    return [&image, chunk, kChunk](uint32_t rva, uint32_t most) {
+        std::optional<FileRange> range = image.SectionRest(rva);
+        if (!range)
+            throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
+        uint64_t size = std::min<uint64_t>(range->size, most);
+        uint64_t start = chunk->Origin();
+        if (range->offset < start || range->offset + size > start + chunk->Size()) {
+            range->size = std::min(range->size, std::max<uint64_t>(size, kChunk));
+            *chunk = ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
+            start = range->offset;
+        }
+        return chunk->Sub(range->offset - start, size);
+    };
+}
+
+// Whether a DLL whose static imports name it resolves SetDefaultDllDirectories there.
+bool ExportsSetDefaultDllDirectories(const std::string &dll)
+{
+    return SameFileName(dll, "kernel32.dll") || AsciiLower(dll).rfind("api-ms-win-core-libraryloader-", 0) == 0;
+}
+
+// An image to read the imports of: setup.exe, or a DLL of the payload it reaches.
+struct Node {
+    const PayloadFile *file; // null for setup.exe
+    std::string chain;       // "setup.exe → engine.dll"
+    uint16_t importerMachine = 0;
+    bool delayLoaded = false; // reached through a delay-load somewhere on the chain
+};
+
+class DllWalk {
+public:
+    DllWalk(const std::vector<std::string> &redirected, const std::vector<PayloadFile> &payload,
+            std::vector<Finding> &findings)
+        : findings_(findings)
+    {
+        for (const PayloadFile &file : payload)
+            payload_[AsciiLower(file.name)] = &file; // a later file replaces an earlier one
+        for (const std::string &dll : redirected)
+            redirected_.insert(AsciiLower(dll));
+    }
+
+    void Run(const PeImage &setup, const std::string &name)
+    {
+        Walk(setup, {nullptr, name, setup.Machine(), false});
+        while (!queue_.empty()) {
+            Node node = std::move(queue_.front());
+            queue_.pop_front();
+            Visit(node);
+        }
+        CountTheRest();
+    }
+
+private:
+    void Visit(const Node &node)
+    {
+        std::optional<PeImage> dll;
+        try {
+            dll.emplace(node.file->range, node.file->name);
+        } catch (const PackError &error) {
+            return Broken(node, "not-a-dll", error.what() + std::string(": no DLL"));
+        }
+        if (dll->Machine() != node.importerMachine)
+            return Broken(node, "dll-machine",
+                          node.chain + " is built for machine " + Hex(dll->Machine()) + ", the program importing "
+                              "it for " + Hex(node.importerMachine) + ": Windows cannot load it into that process");
+        Walk(*dll, node);
+    }
+
+    // A payload DLL that cannot load: setup.exe does not start when it imports it statically,
+    // all along the chain, and fails at its first call when a delay-load is on it.
+    void Broken(const Node &node, const char *code, const std::string &problem)
+    {
+        bool refusal = !node.delayLoaded;
+        findings_.push_back({refusal ? Severity::Refusal : Severity::Warning, code, node.file->name,
+                             problem + ": " + (refusal ? kNeverStarts : "the program fails when it first calls it"),
+                             "ship a DLL of the same machine as the program that imports it"});
+    }
+
+    void Walk(const PeImage &image, const Node &node)
+    {
+        RvaBytes at = ReaderOf(image);
+        std::set<std::string> ownRedirects = node.file ? DllRedirects(image) : std::set<std::string>();
+        bool setsDirectories = false;
+        uint32_t thunkBudget = kMostThunksRead;
+        try {
+            bool systemFirst = DependentLoadFlags(at, image) & kLoadLibrarySearchSystem32;
+            ForEachImportedDll(at, image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
+                               image.ImageBase(), [&](const ImportedDll &dll) {
+                                   if (++namesRead_ > kMostImportedDlls)
+                                       throw PackError("more than " + std::to_string(kMostImportedDlls) +
+                                                       " DLL names in their import tables together");
+                                   if (!dll.delayLoaded && !setsDirectories && ExportsSetDefaultDllDirectories(dll.name))
+                                       setsDirectories = ImportsFunction(at, dll.thunks, image.IsPe32Plus(),
+                                                                         "SetDefaultDllDirectories", thunkBudget);
+                                   Import(node, image, dll, ownRedirects, systemFirst, setsDirectories);
+                               });
+        } catch (const PackError &error) {
+            std::string what = node.file ? node.file->name : node.chain;
+            findings_.push_back({node.delayLoaded ? Severity::Warning : Severity::Refusal,
+                                 node.file ? "not-a-dll" : "not-a-program", node.file ? what : "",
+                                 node.chain + ": its import tables cannot be read (" + error.what() + "): " +
+                                     (node.delayLoaded ? "the program fails when it first calls it"
+                                                       : kNeverStarts),
+                                 "pack an intact " + what});
+        }
+    }
+
+    // The DLLs a payload DLL's own manifest (ID 2, or 1) sends to the system folder: for its
+    // static imports only, which the loader resolves in its activation context.
+    static std::set<std::string> DllRedirects(const PeImage &image)
+    {
+        std::set<std::string> dlls;
+        try {
+            ResourceTree resources(image);
+            const Resource *manifest = resources.FindAnyLanguage(ResourceId::Number(kManifestType),
+                                                                 ResourceId::Number(kDllManifestName));
+            if (!manifest)
+                manifest = ProgramManifest(resources);
+            if (manifest)
+                for (const std::string &dll : ReadManifestFacts(*manifest, image.Name()).redirectedDlls)
+                    dlls.insert(AsciiLower(dll));
+        } catch (const PackError &) {
+            // Resources or a manifest Windows cannot read redirect nothing.
+        }
+        return dlls;
+    }
+
+    void Import(const Node &node, const PeImage &image, const ImportedDll &dll,
+                const std::set<std::string> &ownRedirects, bool systemFirst, bool setsDirectories)
+    {
+        if (IsKnownDll(dll.name) || IsApiSet(dll.name))
+            return;
+        std::string lower = AsciiLower(dll.name);
+        auto file = payload_.find(lower);
+        if (file != payload_.end()) {
+            if (visited_.insert(lower).second)
+                queue_.push_back({file->second, node.chain + " \xe2\x86\x92 " + dll.name, image.Machine(),
+                                  node.delayLoaded || dll.delayLoaded});
+            return;
+        }
+        if (redirected_.count(lower) || (!dll.delayLoaded && ownRedirects.count(lower)))
+            return;
+        if (!dll.delayLoaded && systemFirst)
+            return Report(dll.name, Severity::Note,
+                          node.chain + " imports " + Quoted(dll.name) + ", which its DependentLoadFlags (" +
+                              Hex(kLoadLibrarySearchSystem32) + ") load from the system folder on Windows 10 1607 "
+                              "and later; older Windows looks for it" + kInTemp);
+        if (dll.delayLoaded && setsDirectories)
+            return Report(dll.name, Severity::Note,
+                          node.chain + " delay-loads " + Quoted(dll.name) + " and imports SetDefaultDllDirectories, "
+                              "so it most likely limits the search to the system folder before its first call; "
+                              "otherwise Windows looks for it" + kInTemp);
+        Report(dll.name, Severity::Warning, node.chain + " imports " + Quoted(dll.name) + ", which Windows looks for" + kInTemp);
+    }
+
+    // Each DLL once: the first kMostFindingsOfAKind by name, the rest counted.
+    void Report(const std::string &dll, Severity severity, const std::string &message)
+    {
+        std::string lower = AsciiLower(dll);
+        if (reported_.count(lower))
+            return;
+        if (reported_.size() < kMostFindingsOfAKind) {
+            reported_.insert(lower);
+            findings_.push_back({severity, "plantable-dll", dll, message, kPlantableRemedy});
+            return;
+        }
+        if (more_.insert(std::hash<std::string>()(lower)).second)
+            moreWarned_ = moreWarned_ || severity == Severity::Warning;
+    }
+
+    void CountTheRest()
+    {
+        if (more_.empty())
+            return;
+        findings_.push_back({moreWarned_ ? Severity::Warning : Severity::Note, "plantable-dll", "",
+                             std::to_string(more_.size()) + " more DLLs beyond the " +
+                                 std::to_string(kMostFindingsOfAKind) + " named, which Windows looks for" + kInTemp,
+                             kPlantableRemedy});
+    }
+
+    std::vector<Finding> &findings_;
+    std::map<std::string, const PayloadFile *> payload_;
+    std::set<std::string> redirected_, visited_, reported_;
+    std::unordered_set<size_t> more_;
+    bool moreWarned_ = false;
+    size_t namesRead_ = 0;
+    std::deque<Node> queue_;
+};
+
+} // namespace
+
+void CheckDlls(const PeImage &setup, const std::string &name, const std::vector<std::string> &redirected,
+               const std::vector<PayloadFile> &payload, std::vector<Finding> &findings)
+{
+    DllWalk(redirected, payload, findings).Run(setup, name);
+}
