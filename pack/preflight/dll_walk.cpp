@@ -80,6 +80,7 @@ public:
 
     void Run(const PeImage &setup, const std::string &name)
     {
+        visited_.insert(AsciiLower(name)); // a DLL that imports setup.exe reads it no second time
         Walk(setup, {nullptr, name, setup.Machine(), false});
         while (!queue_.empty()) {
             Node node = std::move(queue_.front());
