@@ -10,21 +10,10 @@ function fail(problem) {
     exit 1
 }
 
-# Debian's dates name the day of the week (Sakamoto's method; 0 is Sunday).
-function weekday(year, month, day) {
-    if (month < 3)
-        year -= 1
-    return substr("SunMonTueWedThuFriSat",
-        ((year + int(year / 4) - int(year / 100) + int(year / 400) + \
-          substr("032503514624", month, 1) + day) % 7) * 3 + 1, 3)
-}
-
 function end_entry() {
     if (released)
         printf "\n -- %s  %s\n", maintainer, date
 }
-
-BEGIN { months = "JanFebMarAprMayJunJulAugSepOctNovDec" }
 
 /^## Unreleased$/ {
     end_entry()
@@ -33,9 +22,12 @@ BEGIN { months = "JanFebMarAprMayJunJulAugSepOctNovDec" }
 }
 
 /^## [0-9]+\.[0-9]+\.[0-9]+ - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$/ {
-    split($4, ymd, "-")
-    year = ymd[1] + 0; month = ymd[2] + 0; day = ymd[3] + 0
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    # Midnight UTC of the day, as Debian dates an entry; date refuses a day that does not exist.
+    command = "LC_ALL=C date -u -R -d " $4 " 2>/dev/null"
+    dated = ""
+    command | getline dated
+    close(command)
+    if (dated == "")
         fail("no such date: " $4)
     if (!released && $2 != version)
         fail("the newest version is " $2 ", but the build's is " version)
@@ -43,8 +35,7 @@ BEGIN { months = "JanFebMarAprMayJunJulAugSepOctNovDec" }
     if (released)
         print ""
     printf "%s (%s) unstable; urgency=medium\n\n", package, $2
-    date = sprintf("%s, %s %s %d 00:00:00 +0000", weekday(year, month, day), ymd[3],
-        substr(months, (month - 1) * 3 + 1, 3), year)
+    date = dated
     released++
     in_version = 1
     next

@@ -38,6 +38,7 @@ TEST_P(BrandedLauncher, WritesItsTableAndStartsSetup)
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ExecutionLevel, BrandedLauncher, testing::Values("asInvoker", "requireAdministrator"));
+INSTANTIATE_TEST_SUITE_P(ExecutionLevel, BrandedLauncher, testing::Values("asInvoker", "requireAdministrator"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(PackedLauncher, ExtractsAPayloadOfOver100MegabytesFromARepackedLauncher)
 TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
 {
     const std::string data = TestBytes(70000, 17);
-    fs::copy_file(BuildFile("preflight/nsis-silent.exe"), work_ / "in" / "setup.exe");
+    fs::copy_file(BuildFile("fixtures/nsis-silent.exe"), work_ / "in" / "setup.exe");
     WriteBytes(work_ / "in" / "data.txt", data);
     fs::path exe = work_ / "example.exe"; // a name installer detection leaves alone
     packtest::RunResult packed = packtest::RunPack(
@@ -88,16 +88,16 @@ TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
 // warns; once the payload carries a version.dll, the launcher writes it over the planted one.
 TEST_F(PackedLauncher, LoadsAPlantedDllThatAPayloadDllImportsUntilThePayloadCarriesIt)
 {
-    fs::copy_file(BuildFile("preflight/engine.exe"), work_ / "in" / "setup.exe");
-    fs::copy_file(BuildFile("preflight/engine-version.dll"), work_ / "in" / "engine.dll");
-    fs::copy_file(BuildFile("preflight/shipped-version.dll"), work_ / "shipped" / "version.dll");
+    fs::copy_file(BuildFile("fixtures/engine.exe"), work_ / "in" / "setup.exe");
+    fs::copy_file(BuildFile("fixtures/engine-version.dll"), work_ / "in" / "engine.dll");
+    fs::copy_file(BuildFile("fixtures/shipped-version.dll"), work_ / "shipped" / "version.dll");
     WineOptions nativeFirst;
     nativeFirst.dllOverrides = "version=n,b";
     for (bool shipped : {false, true}) {
         SCOPED_TRACE(shipped ? "shipped" : "planted");
         fs::remove_all(temp_);
         fs::create_directories(temp_);
-        fs::copy_file(BuildFile("preflight/planted-version.dll"), temp_ / "version.dll");
+        fs::copy_file(BuildFile("fixtures/planted-version.dll"), temp_ / "version.dll");
         fs::path exe = work_ / "example-setup.exe";
         std::vector<std::string> args{"pack", "-o", exe.string(), (work_ / "in" / "setup.exe").string(),
                                       (work_ / "in" / "engine.dll").string()};

@@ -1,26 +1,10 @@
-# Builds TARGET again in a fresh directory, with the same TOOLCHAIN if any, and compares
-# FILES with the build's own.
-set(again ${BUILD_DIR}/reproducible-build)
-file(REMOVE_RECURSE ${again})
-set(toolchain)
-if(TOOLCHAIN)
-  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${again} -DBUILD_TESTING=OFF ${toolchain}
-  OUTPUT_QUIET RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${again} --target ${TARGET} --parallel 4
-    OUTPUT_QUIET RESULT_VARIABLE failed)
-endif()
-if(failed)
-  message(FATAL_ERROR "the second build failed")
-endif()
+# Compares FILES of the build in BUILD_DIR with those of the second build in AGAIN
+# (second-build.cmake).
 foreach(file IN LISTS FILES)
   file(SHA256 ${BUILD_DIR}/${file} first)
-  file(SHA256 ${again}/${file} second)
+  file(SHA256 ${AGAIN}/${file} second)
   if(NOT first STREQUAL second)
     message(FATAL_ERROR "${file} differs between two builds")
   endif()
   message(STATUS "${file}: ${first}")
 endforeach()
-file(REMOVE_RECURSE ${again})

@@ -5,8 +5,11 @@ import gzip
 import re
 import sys
 
-from debian.changelog import Changelog
-from debian.copyright import Copyright
+try:
+    from debian.changelog import Changelog
+    from debian.copyright import Copyright
+except ModuleNotFoundError:
+    sys.exit("debian-docs.py: Debian's parsers are missing: install python3-debian")
 
 doc_dir, source_dir, version = sys.argv[1:]
 problems = []

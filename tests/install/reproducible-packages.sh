@@ -1,21 +1,18 @@
 #!/bin/sh
 # The packages rebuild byte for byte: the build's own and a second build of the same sources
-# in another folder, each packed by cpack at another time, give the same bytes; every file
-# in them is dated by SOURCE_DATE_EPOCH when it is set, else by the newest changelog entry.
+# in another folder (tests/image/second-build.cmake), each packed by cpack at another time,
+# give the same bytes; every file in them is dated by SOURCE_DATE_EPOCH when it is set, else
+# by the newest changelog entry.
 #
-#   reproducible-packages.sh BUILD WORK SOURCE GENERATOR FORMAT [CMAKE-OPTION...]
-# with CMAKE and CPACK naming the build's own cmake and cpack; FORMAT, the package's extension, is deb or zip.
+#   reproducible-packages.sh BUILD WORK SOURCE GENERATOR FORMAT SECOND-BUILD
+# with CPACK naming the build's own cpack; FORMAT, the package's extension, is deb or zip.
 set -eu
-build=$1 work=$2 source=$3 generator=$4 format=$5
-shift 5
-CMAKE=${CMAKE:-cmake} CPACK=${CPACK:-cpack}
+build=$1 work=$2 source=$3 generator=$4 format=$5 again=$6
+CPACK=${CPACK:-cpack}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work"
-again=$work/second-build
-"$CMAKE" -S "$source" -B "$again" -DBUILD_TESTING=OFF "$@" >"$work/build.log" 2>&1 &&
-    "$CMAKE" --build "$again" -j 4 >>"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "the second build"; }
 
 # package DIR BUILD [VAR=VALUE]: the one package cpack makes of BUILD into DIR.
 package() {

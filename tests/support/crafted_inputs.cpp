@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "base/little_endian.h"
 #include "pe/pe_layout.h"
 
 namespace fs = std::filesystem;
@@ -16,18 +17,19 @@ namespace {
 enum : uint32_t { kSectionRva = 0x1000, kSectionOffset = 0x200 };
 constexpr uint32_t kHighBit = kDirectoryHighBit;
 
+// The field at at, the bytes grown to hold it.
 void Put16(std::string &bytes, size_t at, uint32_t value)
 {
     if (bytes.size() < at + 2)
         bytes.resize(at + 2);
-    bytes[at] = static_cast<char>(value);
-    bytes[at + 1] = static_cast<char>(value >> 8);
+    PutUint16(reinterpret_cast<unsigned char *>(&bytes[at]), static_cast<uint16_t>(value));
 }
 
 void Put32(std::string &bytes, size_t at, uint32_t value)
 {
-    Put16(bytes, at, value & 0xffff);
-    Put16(bytes, at + 2, value >> 16);
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4);
+    PutUint32(reinterpret_cast<unsigned char *>(&bytes[at]), value);
 }
 
 struct Directory {

@@ -53,13 +53,15 @@ std::vector<std::string> Listing(const fs::path &dir)
     return names;
 }
 
-namespace {
-
-unsigned char *ChecksumField(std::string &image)
+unsigned char *CoffHeader(std::string &image)
 {
     auto *bytes = reinterpret_cast<unsigned char *>(image.data());
-    return bytes + GetUint32(bytes + 0x3c) + 4 + kCoffHeaderSize + kOptCheckSum;
+    return bytes + GetUint32(bytes + 0x3c) + 4; // after e_lfanew's signature "PE\0\0"
 }
+
+namespace {
+
+unsigned char *ChecksumField(std::string &image) { return CoffHeader(image) + kCoffHeaderSize + kOptCheckSum; }
 
 } // namespace
 
@@ -77,7 +79,7 @@ std::string StubCutInSectionNamed(const std::string &name)
 {
     std::string image = ReadBytes(BuildFile("launcher-stub.exe"));
     auto at = [&](size_t offset) { return reinterpret_cast<unsigned char *>(&image[offset]); };
-    uint32_t coff = GetUint32(at(0x3c)) + 4;
+    auto coff = static_cast<uint32_t>(CoffHeader(image) - at(0));
     uint32_t sections = GetUint16(at(coff + kCoffNumberOfSections));
     uint32_t last = coff + kCoffHeaderSize + GetUint16(at(coff + kCoffSizeOfOptionalHeader)) +
                     kSectionHeaderSize * (sections - 1);

@@ -46,6 +46,9 @@ void WriteLauncher(const std::string &table, const fs::path &out);
 // most 8 bytes): an image whose message names a section.
 std::string StubCutInSectionNamed(const std::string &name);
 
+// The COFF header of an image in bytes.
+unsigned char *CoffHeader(std::string &image);
+
 // The checksum an image's header holds, and the one its bytes give.
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "base/little_endian.h"
+
 void SetUint32(std::string &table, size_t offset, uint32_t value)
 {
-    for (int i = 0; i < 4; i++)
-        table[offset + i] = static_cast<char>(value >> (8 * i));
+    PutUint32(reinterpret_cast<unsigned char *>(&table[offset]), value);
 }
 
 std::string MakeTable(const std::vector<TestEntry> &entries)

@@ -212,7 +212,7 @@ TEST_F(Branding, Utf16ManifestIsEmbeddedAsItIsAndReadForThePreflight)
     fs::path exe = Pack("branded.exe", {"--manifest", manifest.string()});
     EXPECT_SAME_BYTES(Resource(exe, "24", "1"), utf16);
 
-    fs::copy_file(BuildFile("preflight/requireAdministrator.exe"), dir_ / "setup.exe");
+    fs::copy_file(BuildFile("fixtures/requireAdministrator.exe"), dir_ / "setup.exe");
     RunResult run = RunPack({"pack", "--manifest", manifest.string(), "-o", (dir_ / "refused.exe").string(),
                              (dir_ / "setup.exe").string()});
     EXPECT_EQ(run.status, 1);

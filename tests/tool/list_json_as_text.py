@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Reads a document of launcher-pack list --json with Python's own JSON parser, which refuses
-anything that is not JSON, and prints what the text list shows, from the document alone; or,
-given a path such as tables.0.language, the value there as JSON."""
+"""Reads documents of launcher-pack list --json with Python's own JSON parser, which refuses
+anything that is not JSON, and answers each request on the command line, the answers ended
+by NUL bytes: "text DOC" with what the text list shows, from the document alone; "field DOC
+PATH", with PATH such as tables.0.language, with the value there as JSON."""
 import json
 import sys
 
@@ -51,14 +52,18 @@ def finding_lines(doc, entries):
     return lines
 
 
-def main():
-    with open(sys.argv[1], encoding="utf-8") as file:
-        doc = json.load(file, parse_constant=strict_constant)
-    if len(sys.argv) > 2:
-        for step in sys.argv[2].split("."):
-            doc = doc[int(step)] if isinstance(doc, list) else doc[step]
-        print(json.dumps(doc))
-        return
+def load(path):
+    with open(path, encoding="utf-8") as file:
+        return json.load(file, parse_constant=strict_constant)
+
+
+def field(doc, path):
+    for step in path.split("."):
+        doc = doc[int(step)] if isinstance(doc, list) else doc[step]
+    return json.dumps(doc)
+
+
+def text(doc):
     assert doc["format"] == 2 and doc["kind"] in ("launcher", "table"), doc
     assert len(doc["tables"]) == 1
     table = doc["tables"][0]
@@ -74,7 +79,15 @@ def main():
         lines += [line for info in doc["version_info"] for line in version_lines(info)] or ["version info: none"]
         lines += ["manifest %s: %d bytes" % (m["id"], m["size"]) for m in doc["manifests"]] or ["manifest: none"]
     lines += finding_lines(doc, table["entries"])
-    sys.stdout.write("".join(line + "\n" for line in lines))
+    return "".join(line + "\n" for line in lines)
+
+
+def main():
+    args = sys.argv[1:]
+    while args:
+        kind, doc = args.pop(0), load(args.pop(0))
+        answer = field(doc, args.pop(0)) if kind == "field" else text(doc)
+        sys.stdout.write(answer + "\0")
 
 
 main()

@@ -16,6 +16,59 @@ namespace {
 
 const char kFrench[] = "donn\xc3\xa9" "es.txt"; // données.txt
 
+// Questions to Python's parser about documents of list --json, answered by one run of it.
+class Parser {
+public:
+    // The text list the document shows.
+    void Text(const fs::path &json, std::string expected, const std::string &what)
+    {
+        Ask({"text", json.string()}, std::move(expected), what);
+    }
+
+    // The value at path in the document, as JSON: expected, or starting with it.
+    void Field(const fs::path &json, const std::string &path, std::string expected)
+    {
+        Ask({"field", json.string(), path}, std::move(expected), path);
+    }
+
+    void FieldStart(const fs::path &json, const std::string &path, std::string start)
+    {
+        Field(json, path, std::move(start));
+        whole_.back() = false;
+    }
+
+    void CheckAnswers() const
+    {
+        std::vector<std::string> command{"python3", LIST_JSON_AS_TEXT};
+        command.insert(command.end(), args_.begin(), args_.end());
+        RunResult run = RunProgram(command);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> answers;
+        std::istringstream out(run.out);
+        for (std::string answer; std::getline(out, answer, '\0');)
+            answers.push_back(answer);
+        ASSERT_EQ(answers.size(), expected_.size()) << run.out;
+        for (size_t i = 0; i < answers.size(); i++) {
+            if (whole_[i])
+                EXPECT_EQ(answers[i], expected_[i]) << what_[i];
+            else
+                EXPECT_THAT(answers[i], testing::StartsWith(expected_[i])) << what_[i];
+        }
+    }
+
+private:
+    void Ask(std::vector<std::string> request, std::string expected, const std::string &what)
+    {
+        args_.insert(args_.end(), request.begin(), request.end());
+        expected_.push_back(std::move(expected));
+        what_.push_back(what);
+        whole_.push_back(true);
+    }
+
+    std::vector<std::string> args_, expected_, what_;
+    std::vector<bool> whole_;
+};
+
 class ListJson : public testing::Test {
 protected:
     void SetUp() override
@@ -47,14 +100,6 @@ protected:
         return file;
     }
 
-    // The value at path in the document, as JSON.
-    static std::string Field(const fs::path &json, const std::string &path)
-    {
-        RunResult run = RunProgram({"python3", LIST_JSON_AS_TEXT, json.string(), path});
-        EXPECT_EQ(run.status, 0) << run.err;
-        return run.out.substr(0, run.out.size() - 1);
-    }
-
     ScratchDir dir_;
     fs::path dist_ = dir_ / "dist";
     int documents_ = 0;
@@ -73,7 +118,7 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
                                             "--codepage", "1252", dist_.string()});
     fs::path warned = dir_ / "warned";
     fs::create_directories(warned);
-    fs::copy_file(BuildFile("preflight/version.exe"), warned / "setup.exe");
+    fs::copy_file(BuildFile("fixtures/version.exe"), warned / "setup.exe");
     fs::path warnedExe = Make("warned.exe", {warned.string()});
     fs::path table = Make("table.bin", {"--codepage", "1252", dist_.string()}, "table");
     struct Case {
@@ -87,43 +132,43 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
         {"a raw table", {"--hash", table.string()}},
         {"a table in German", {BuildFile("language-launchers/german.exe").string()}},
     };
+    Parser parser;
     for (const Case &c : cases) {
         std::vector<std::string> list{"list"};
         list.insert(list.end(), c.args.begin(), c.args.end());
         RunResult text = RunPack(list);
         ASSERT_EQ(text.status, 0) << c.what << text.err;
-        RunResult fromJson = RunProgram({"python3", LIST_JSON_AS_TEXT, Json(c.args).string()});
-        EXPECT_EQ(fromJson.status, 0) << c.what << fromJson.err;
-        EXPECT_EQ(fromJson.out, text.out) << c.what;
+        parser.Text(Json(c.args), text.out, c.what);
     }
 
     fs::path plain = Json({branded.string()});
-    EXPECT_EQ(Field(plain, "kind"), "\"launcher\"");
-    EXPECT_EQ(Field(plain, "file"), "\"" + branded.string() + "\"");
-    EXPECT_EQ(Field(plain, "tables.0.language"), "1033");
+    parser.Field(plain, "kind", "\"launcher\"");
+    parser.Field(plain, "file", "\"" + branded.string() + "\"");
+    parser.Field(plain, "tables.0.language", "1033");
     // Without the code page a name beyond ASCII is kept as \xNN, and its bytes given in hex.
-    EXPECT_EQ(Field(plain, "tables.0.entries.0.name"), "\"donn\\\\xe9es.txt\"");
-    EXPECT_EQ(Field(plain, "tables.0.entries.0.name_hex"), "\"646f6e6ee965732e747874\"");
-    EXPECT_EQ(Field(Json({"--codepage", "1252", branded.string()}), "tables.0.entries.0.name"), "\"donn\\u00e9es.txt\"");
-    EXPECT_EQ(Field(plain, "version_info.0.strings.0"), "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
-    EXPECT_EQ(Field(plain, "manifest"), "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
-    EXPECT_EQ(Field(plain, "signature"), "{\"present\": false}");
+    parser.Field(plain, "tables.0.entries.0.name", "\"donn\\\\xe9es.txt\"");
+    parser.Field(plain, "tables.0.entries.0.name_hex", "\"646f6e6ee965732e747874\"");
+    parser.Field(Json({"--codepage", "1252", branded.string()}), "tables.0.entries.0.name", "\"donn\\u00e9es.txt\"");
+    parser.Field(plain, "version_info.0.strings.0", "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
+    parser.Field(plain, "manifest", "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
+    parser.Field(plain, "signature", "{\"present\": false}");
     // Each finding with its severity, its stable code and what it concerns.
     fs::path findings = Json({warnedExe.string()});
-    EXPECT_EQ(Field(findings, "findings.0.severity"), "\"warning\"");
-    EXPECT_EQ(Field(findings, "findings.0.code"), "\"plantable-dll\"");
-    EXPECT_EQ(Field(findings, "findings.0.subject"), "\"VERSION.dll\"");
-    EXPECT_EQ(Field(findings, "findings.0.remedy"), "0");
-    EXPECT_EQ(Field(findings, "findings.0.accepted"), "false");
-    EXPECT_THAT(Field(findings, "remedies.0"), testing::StartsWith("\"redirect a DLL of Windows"));
+    parser.Field(findings, "findings.0.severity", "\"warning\"");
+    parser.Field(findings, "findings.0.code", "\"plantable-dll\"");
+    parser.Field(findings, "findings.0.subject", "\"VERSION.dll\"");
+    parser.Field(findings, "findings.0.remedy", "0");
+    parser.Field(findings, "findings.0.accepted", "false");
+    parser.FieldStart(findings, "remedies.0", "\"redirect a DLL of Windows");
     fs::path note = Json({"--codepage", "1252", branded.string()});
-    EXPECT_EQ(Field(note, "findings.0.severity"), "\"note\"");
-    EXPECT_EQ(Field(note, "findings.0.code"), "\"codepage\"");
-    EXPECT_EQ(Field(note, "findings.0.subject"), "\"1252\"");
-    EXPECT_EQ(Field(note, "findings.0.remedy"), "null");
-    EXPECT_EQ(Field(Json({table.string()}), "kind"), "\"table\"");
-    EXPECT_EQ(Field(Json({table.string()}), "tables.0.language"), "null");
-    EXPECT_EQ(Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language"), "1031");
+    parser.Field(note, "findings.0.severity", "\"note\"");
+    parser.Field(note, "findings.0.code", "\"codepage\"");
+    parser.Field(note, "findings.0.subject", "\"1252\"");
+    parser.Field(note, "findings.0.remedy", "null");
+    parser.Field(Json({table.string()}), "kind", "\"table\"");
+    parser.Field(Json({table.string()}), "tables.0.language", "null");
+    parser.Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language", "1031");
+    parser.CheckAnswers();
 }
 
 TEST_F(ListJson, HashesAreThoseOfTheExtractedFiles)

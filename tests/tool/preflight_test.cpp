@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "crafted_inputs.h"
+#include "base/little_endian.h"
 #include "pack_tool.h"
+#include "pe/pe_layout.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -19,7 +21,7 @@ namespace {
 const std::string kVersionImport = "setup.exe imports VERSION.dll, which Windows looks for first in the temporary "
                                    "folder, where other programs can place their own";
 
-fs::path Fixture(const std::string &name) { return BuildFile("preflight/" + name); }
+fs::path Fixture(const std::string &name) { return BuildFile("fixtures/" + name); }
 
 struct Case {
     const char *what;
@@ -45,28 +47,14 @@ std::vector<std::string> FindingsOf(const std::string &json)
     return found;
 }
 
+void PrintTo(const Case &c, std::ostream *out) { *out << c.what; }
+
 // setup's PE header says machine.
 void SetMachine(const fs::path &setup, uint16_t machine)
 {
     std::string bytes = ReadBytes(setup);
-    uint32_t pe = static_cast<unsigned char>(bytes[0x3c]) | static_cast<unsigned char>(bytes[0x3d]) << 8;
-    bytes[pe + 4] = static_cast<char>(machine & 0xff);
-    bytes[pe + 5] = static_cast<char>(machine >> 8);
+    PutUint16(CoffHeader(bytes) + kCoffMachine, machine);
     WriteBytes(setup, bytes);
-}
-
-uint32_t Get32(const std::string &bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; i--)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-void Put32(std::string &bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        bytes[at + i] = static_cast<char>(value >> 8 * i);
 }
 
 // Points data directory 10 of setup, a PE32 image, at its load configuration, which GNU ld
@@ -76,14 +64,14 @@ void PointAtLoadConfig(const fs::path &setup)
     std::string bytes = ReadBytes(setup);
     size_t config = bytes.find(std::string("\x48\0\0\0DAOL", 8));
     ASSERT_NE(config, std::string::npos);
-    uint32_t pe = Get32(bytes, 0x3c), sections = bytes[pe + 6] & 0xff, optional = pe + 24;
-    uint32_t table = optional + (static_cast<unsigned char>(bytes[pe + 20]) | bytes[pe + 21] << 8);
-    for (uint32_t i = 0; i < sections; i++) {
-        uint32_t header = table + 40 * i, rva = Get32(bytes, header + 12), size = Get32(bytes, header + 16),
-                 offset = Get32(bytes, header + 20);
+    unsigned char *coff = CoffHeader(bytes), *optional = coff + kCoffHeaderSize;
+    unsigned char *loadConfig = optional + kOptDataDirectories + kDataDirectorySize * 10;
+    for (uint32_t i = 0; i < GetUint16(coff + kCoffNumberOfSections); i++) {
+        unsigned char *header = optional + GetUint16(coff + kCoffSizeOfOptionalHeader) + kSectionHeaderSize * i;
+        uint32_t rva = GetUint32(header + 12), size = GetUint32(header + 16), offset = GetUint32(header + 20);
         if (config >= offset && config < offset + size) {
-            Put32(bytes, optional + 96 + 8 * 10, static_cast<uint32_t>(rva + config - offset));
-            Put32(bytes, optional + 96 + 8 * 10 + 4, 72);
+            PutUint32(loadConfig, static_cast<uint32_t>(rva + config - offset));
+            PutUint32(loadConfig + 4, 72);
         }
     }
     WriteBytes(setup, bytes);

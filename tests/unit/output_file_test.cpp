@@ -17,9 +17,18 @@ using packtest::ReadBytes;
 using packtest::WriteBytes;
 using testing::HasSubstr;
 
+using Copying = OutputFile::Copying;
+
 namespace {
 
-using Copying = OutputFile::Copying;
+const char *Name(Copying copying) { return copying == Copying::InKernel ? "InKernel" : "ThroughBuffer"; }
+
+} // namespace
+
+// How GoogleTest shows the parameter in a failure: by name, not as bytes.
+void PrintTo(Copying copying, std::ostream *out) { *out << Name(copying); }
+
+namespace {
 
 class OutputFiles : public testing::TestWithParam<Copying> {
 protected:
@@ -107,8 +116,6 @@ TEST_P(OutputFiles, SourceOfAnotherSizeLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputFiles, testing::Values(Copying::InKernel, Copying::ThroughBuffer),
-                         [](const testing::TestParamInfo<Copying> &info) {
-                             return info.param == Copying::InKernel ? "InKernel" : "ThroughBuffer";
-                         });
+                         [](const testing::TestParamInfo<Copying> &info) { return Name(info.param); });
 
 } // namespace

@@ -1,6 +1,6 @@
 // The resource tree: read from the stub, ordered as the loader searches it, written into an
 // image and read back, and malformed directories refused. What wrestool reads of it is in
-// tests/tool/resource_tree_test.cpp.
+// tests/tool/resource_tree_wrestool_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -63,7 +63,7 @@ cmp windows.bin linux.bin || fail "table: the tables differ"
 
 # The preflight's warning, in the same words from both.
 mkdir versioned
-cp "$build/preflight/version.exe" versioned/setup.exe
+cp "$build/fixtures/version.exe" versioned/setup.exe
 windows pack -o preflight-windows-setup.exe 'versioned\' 2>windows.warning || fail "pack of version.exe under Wine"
 uncr windows.warning
 "$linux" pack --stub "$stub" -o preflight-linux-setup.exe versioned/ 2>linux.warning || fail "pack of version.exe on Linux"
@@ -92,9 +92,9 @@ same_findings() {
     dir=$1 fixture=$2
     shift 2
     mkdir -p "$dir/in" "$dir/windows" "$dir/linux"
-    cp "$build/preflight/$fixture.exe" "$dir/in/setup.exe"
+    cp "$build/fixtures/$fixture.exe" "$dir/in/setup.exe"
     for file in "$@"; do
-        cp "$build/preflight/${file%%=*}" "$dir/in/${file#*=}"
+        cp "$build/fixtures/${file%%=*}" "$dir/in/${file#*=}"
     done
     windows pack --strict -o "$dir\\windows\\myapp.exe" "$dir\\in\\" 2>"$dir/windows.err" &&
         echo 0 >"$dir/windows.status" || echo $? >"$dir/windows.status"
