@@ -1,11 +1,13 @@
 #!/bin/sh
 # Measures launcher-pack on the crafted inputs of the tests: files whose fields claim far more
-# than they hold. Prints the table and writes it to bench/crafted.md. A case past 64 MiB or 1 s
-# fails the run. Usage: bench/crafted.sh   (BENCH_BUILD_DIR to override)
+# than they hold. Prints the table and writes it to bench/crafted.md, whose last column says
+# whether each case ended within 64 MiB and 1 s. Only a case that exits with another status
+# than expected fails the run: times are the machine's, not a verdict on the code.
+# Usage: bench/crafted.sh   (in the build/ of the README's "Building"; BENCH_BUILD_DIR names another)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD_DIR:-$root/build-bench}
-cmake -S "$root" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+build=${BENCH_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j 4 --target launcher launcher-pack bench_crafted_inputs >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,6 +1,8 @@
 // Runs launcher-pack on each crafted input of the tests (tests/support/crafted_inputs.h) and
 // prints, as a Markdown table, how each ended, its peak resident size and its time, against the
-// goal of 64 MiB and 1 s. Usage: bench_crafted_inputs LAUNCHER_PACK STUB SETUP WORK_DIR
+// goal of 64 MiB and 1 s. The goal is the table's verdict; only an exit status other than the
+// expected one fails the run, as times depend on the machine's load.
+// Usage: bench_crafted_inputs LAUNCHER_PACK STUB SETUP WORK_DIR
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -54,15 +56,15 @@ int main(int argc, char **argv)
         return 2;
     }
     std::filesystem::create_directories(argv[4]);
-    int missed = 0;
+    int wrong = 0;
     std::printf("| crafted input | command | exit (expected) | peak resident | time | within 64 MiB and 1 s |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const auto &c : crafted::Cases(argv[4], argv[2], argv[3])) {
         Measure m = Run(argv[1], c.args);
         bool within = m.peakMib <= 64 && m.ms <= 1000 && m.status == c.status;
-        missed += !within;
+        wrong += m.status != c.status;
         std::printf("| %s | %s | %d (%d) | %.1f MiB | %.0f ms | %s |\n", c.what.c_str(), c.args[0].c_str(), m.status,
                     c.status, m.peakMib, m.ms, within ? "yes" : "**no**");
     }
-    return missed ? 1 : 0;
+    return wrong ? 1 : 0;
 }

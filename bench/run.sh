@@ -4,8 +4,7 @@
 # bench/extraction.png. Usage: bench/run.sh   (BENCH_BUILD_DIR, BENCH_RUNS to override)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-"$root/scripts/ensure-packages.sh" $BENCH_PACKAGES
+"$root/scripts/ensure-packages.sh" BENCH_PACKAGES
 build=${BENCH_BUILD_DIR:-$root/build-bench}
 runs=${BENCH_RUNS:-15}
 latency_runs=20

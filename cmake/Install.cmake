@@ -34,8 +34,8 @@ set(CPACK_SETUP_LAUNCHER_CHANGELOG ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
 
 # The whole reference as HTML, which Windows opens too: the man page and the README, in the
 # ZIP's doc folder and in the Debian package's.
-find_program(MANDOC mandoc REQUIRED)
-find_program(CMARK_GFM cmark-gfm REQUIRED)
+require(MANDOC PROGRAM mandoc mandoc BUILD_PACKAGES)
+require(CMARK_GFM PROGRAM cmark-gfm cmark-gfm BUILD_PACKAGES)
 set(reference_dir ${CMAKE_BINARY_DIR}/reference)
 set(reference_writer ${PROJECT_SOURCE_DIR}/cmake/write-reference.cmake)
 file(MAKE_DIRECTORY ${reference_dir})

@@ -3,8 +3,8 @@
 # project, so that one build makes both the host tool and the launcher. (The Windows build
 # is the x86-64 build of the tool, cmake/mingw-w64-x86_64.cmake.)
 
-find_program(MINGW_CXX NAMES i686-w64-mingw32-g++ i686-w64-mingw32-g++-win32 REQUIRED)
-find_program(MINGW_WINDRES NAMES i686-w64-mingw32-windres windres REQUIRED)
+require(MINGW_CXX PROGRAM "i686-w64-mingw32-g++;i686-w64-mingw32-g++-win32" g++-mingw-w64-i686 BUILD_PACKAGES)
+require(MINGW_WINDRES PROGRAM "i686-w64-mingw32-windres;windres" binutils-mingw-w64-i686 BUILD_PACKAGES)
 
 # Small and reproducible: no unwind tables, unused code dropped, no link time stamp,
 # stripped, GUI subsystem 4.0.

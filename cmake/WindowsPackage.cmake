@@ -1,7 +1,7 @@
 # The Windows build's ZIP (cpack -G ZIP): the tool in bin/, its stub where it looks for it
 # (../LAUNCHER_STUB_DIR, as on Linux), the CMake package, and the licence, a short README
 # and the changelog as Windows text files. Unzipped anywhere, the tree works as it is.
-find_program(STRIP_NONDETERMINISM strip-nondeterminism REQUIRED)
+require(STRIP_NONDETERMINISM PROGRAM strip-nondeterminism strip-nondeterminism WINDOWS_PACKAGES)
 
 # The text files with CRLF line ends, which every Windows editor shows right.
 set(text_dir ${CMAKE_BINARY_DIR}/windows-text)

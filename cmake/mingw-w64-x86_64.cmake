@@ -4,8 +4,10 @@
 # under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/Prerequisites.cmake)
+require(WINDOWS_CXX PROGRAM x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix WINDOWS_PACKAGES)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_CXX_COMPILER ${WINDOWS_CXX})
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)

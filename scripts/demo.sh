@@ -2,8 +2,7 @@
 # Builds the launcher around the demo payload, runs it under Wine and shows what it did.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-"$root/scripts/ensure-packages.sh" $BUILD_PACKAGES wine wine32:i386
+"$root/scripts/ensure-packages.sh" BUILD_PACKAGES WINE_PACKAGES
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target launcher launcher-pack

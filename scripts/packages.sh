@@ -1,7 +1,16 @@
-# The Debian packages the build and the tests need; sourced by the scripts beside it.
+# The Debian packages the build and the tests need, one list for each purpose: sourced by
+# the scripts beside it, and named by scripts/ensure-packages.sh LIST, as the README does.
+# The launcher and the Linux launcher-pack, and the HTML of its man page and README (the
+# README's "Building").
 BUILD_PACKAGES="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686 libicu-dev libexpat1-dev libgcrypt20-dev mandoc cmark-gfm"
-# The native Windows build of launcher-pack and its tests under Wine (64-bit).
-WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine64 googletest util-linux unzip strip-nondeterminism"
-TEST_PACKAGES="$BUILD_PACKAGES $WINDOWS_PACKAGES libgtest-dev libgmock-dev wine wine32:i386 icoutils osslsigncode openssl e2fsprogs dpkg-dev file lintian python3-debian nsis groff-base pev"
+# The launcher under Wine: the demo, the tests, the benchmark.
+WINE_PACKAGES="wine wine32:i386"
+# The Debian package: cpack's DEB generator runs dpkg-shlibdeps (dpkg-dev) and file.
+DEB_PACKAGES="dpkg-dev file"
+# The Windows build of launcher-pack, besides BUILD_PACKAGES: the 64-bit cross compiler,
+# libgcrypt built for it, 64-bit Wine and flock for its helper programs, and
+# strip-nondeterminism for its ZIP.
+WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev wine wine64 util-linux strip-nondeterminism"
+TEST_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES $DEB_PACKAGES $WINDOWS_PACKAGES googletest unzip libgtest-dev libgmock-dev icoutils osslsigncode openssl e2fsprogs lintian python3-debian nsis groff-base pev"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
-BENCH_PACKAGES="$BUILD_PACKAGES wine wine32:i386 hyperfine time gnuplot-nox"
+BENCH_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES hyperfine time gnuplot-nox"

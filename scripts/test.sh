@@ -3,8 +3,7 @@
 # tests under Wine, when the 64-bit cross toolchain is there (TEST_PACKAGES installs it).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
-"$root/scripts/ensure-packages.sh" $TEST_PACKAGES
+"$root/scripts/ensure-packages.sh" TEST_PACKAGES
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -DBUILD_TESTING=ON
 cmake --build "$build" -j "$(nproc)"

@@ -17,11 +17,20 @@ export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# wineboot's output goes to a file in the prefix, not to the caller's, which its server
+# would hold open; shown when it fails.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "creating a Wine prefix in $WINEPREFIX (once, about 15 s)" >&2
-    mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    mkdir -p "$WINEPREFIX" || return 1 2>/dev/null || exit 1
+    wine_status=0
+    wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1 || wine_status=$?
+    wineserver -w >/dev/null 2>&1 || true
+    if [ "$wine_status" -ne 0 ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+        echo "wine-env.sh: 'wineboot -i' failed (exit status $wine_status) to create the Wine prefix $WINEPREFIX:" >&2
+        sed 's/^/  /' "$WINEPREFIX/wineboot.log" >&2
+        return 1 2>/dev/null || exit 1
+    fi
+    rm -f "$WINEPREFIX/wineboot.log"
 fi
 # Persistent, with its output sent away: a caller capturing Wine's output need not wait for it.
 # WINE_SERVER_PERSIST=N lets it end N seconds after its last program instead of at wine_stop.

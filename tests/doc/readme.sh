@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs the README's shell blocks in order, each in a shell of its own at the top of a fresh
-# copy of the tree, as a first-time user would; fails at the first block that fails.
-# A block whose first line says "not run by the doc test: REASON" is shown and left out;
-# blocks in other languages (PowerShell, cmd, CMake, XML) are not run.
+# Runs the README's shell blocks in order in one shell, started at the top of a fresh copy of
+# the tree, as a first-time user types them into one terminal; fails at the first block that
+# fails, and at a block that leaves the shell in another folder than the top, where the
+# next one starts. A block whose first line says "not run by the doc test: REASON" is shown
+# and left out; blocks in other languages (PowerShell, cmd, CMake, XML) are not run.
 #
 #   tests/doc/readme.sh SOURCE_DIR WORK_DIR
 set -eu
@@ -25,12 +26,16 @@ awk -v dir="$work/blocks" '
 ' "$source/README.md"
 
 # The environment of a new user, none of the caller's settings (such as BUILD_DIR): a home of
-# its own, with the install prefix ~/.local whose bin is on PATH; the caller's Wine prefix for
-# the Windows build, which is large and slow to make; builds on a few cores.
-set -- HOME="$work/home" PATH="$work/home/.local/bin:$PATH" USER="${USER:-$(id -un)}" \
-    LANG="${LANG:-C.UTF-8}" \
+# its own and the system's PATH, which the blocks extend as they say; the caller's Wine prefix
+# for the Windows build, which is large and slow to make; builds on a few cores.
+set -- HOME="$work/home" PATH="$PATH" USER="${USER:-$(id -un)}" LANG="${LANG:-C.UTF-8}" \
     WINE_RUN_PREFIX="${WINE_RUN_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/setup-launcher/wine64-prefix}" \
     CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
+
+# The blocks as one script, each read by the shell with "." so that what it changes (the
+# folder, PATH) holds for the next, its output in a log of its own.
+script=$work/blocks.sh
+: >"$script"
 ran=0
 for block in "$work"/blocks/*; do
     name=$(basename "$block")
@@ -42,18 +47,25 @@ for block in "$work"/blocks/*; do
         continue
     fi
     case $lang in sh | bash) ;; *) echo "README.md:$line: not run: $lang, not shell"; continue ;; esac
-    echo "README.md:$line: running"
-    sed 's/^/    /' "$block"
-    start=$(date +%s)
-    if ! (cd "$work/tree" && env -i "$@" sh -e "$block") >"$block.log" 2>&1; then
-        sed 's/^/  | /' "$block.log"
-        echo "README.md:$line: this block failed" >&2
-        exit 1
-    fi
-    echo "  done in $(($(date +%s) - start)) s"
+    cat >>"$script" <<END
+echo "README.md:$line: running"
+sed 's/^/    /' "$block"
+echo "$line $block" >"$work/current"
+readme_start=\$(date +%s)
+. "$block" >"$block.log" 2>&1 </dev/null
+echo "  done in \$((\$(date +%s) - readme_start)) s"
+[ "\$PWD" = "$work/tree" ] || { echo "README.md:$line: this block ends in \$PWD, not at the top of the tree"; exit 1; }
+END
     ran=$((ran + 1))
 done
 [ "$ran" -gt 0 ] || { echo "README.md: no shell block ran" >&2; exit 1; }
+
+if ! (cd "$work/tree" && env -i "$@" sh -e "$script"); then
+    read -r line block <"$work/current"
+    sed 's/^/  | /' "$block.log"
+    echo "README.md:$line: this block failed" >&2
+    exit 1
+fi
 echo "$ran blocks ran"
 # Its builds are large; what failed stays for a look.
 rm -rf "$work/tree"
