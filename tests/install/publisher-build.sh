@@ -15,6 +15,21 @@ launcher=$work/build/dist/my-setup.exe
     -DCMAKE_PREFIX_PATH="$work/prefix" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "configuring the example"; }
 
+# A FILES entry that is neither a file nor a target is a configure error naming it, not a
+# missing rule when the build runs.
+mkdir "$work/missing"
+cat >"$work/missing/CMakeLists.txt" <<'END'
+cmake_minimum_required(VERSION 3.20)
+project(missing NONE)
+find_package(SetupLauncher 0 REQUIRED)
+setup_launcher_add(TARGET launcher OUTPUT my-setup.exe FILES setup.exe no-such-file.dat)
+END
+: >"$work/missing/setup.exe"
+! "$CMAKE" -S "$work/missing" -B "$work/missing-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    >"$work/missing.log" 2>&1 || fail "configured with a FILES entry that does not exist"
+tr -s ' \n' ' ' <"$work/missing.log" | grep -qF "setup_launcher_add: FILES no-such-file.dat: no such file or directory ($work/missing/no-such-file.dat)" ||
+    fail "configure did not name the missing file: $(cat "$work/missing.log")"
+
 # build LOG: builds the example, and tells whether it packed the launcher.
 build() {
     "$CMAKE" --build "$work/build" >"$work/$1" 2>&1 || { cat "$work/$1" >&2; fail "building the example ($1)"; }

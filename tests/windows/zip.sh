@@ -46,6 +46,11 @@ project(publisher NONE)
 find_package(SetupLauncher 0 REQUIRED)
 setup_launcher_add(TARGET launcher OUTPUT my-setup.exe FILES ${PAYLOAD})
 END
+# Without an emulator the Windows tool cannot run on this host: configure says what to set.
+! "$cmake" -S project -B no-emulator -DCMAKE_PREFIX_PATH="$tools" -DPAYLOAD="$build/demo" \
+    -DCMAKE_SYSTEM_NAME=Windows >no-emulator.log 2>&1 || fail "configured the Windows tool without an emulator"
+tr -s ' \n' ' ' <no-emulator.log | grep -qF "this host is not Windows: set CMAKE_CROSSCOMPILING_EMULATOR" ||
+    fail "configure without an emulator did not name CMAKE_CROSSCOMPILING_EMULATOR: $(cat no-emulator.log)"
 "$cmake" -S project -B project-build -DCMAKE_PREFIX_PATH="$tools" -DPAYLOAD="$build/demo" \
     -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CROSSCOMPILING_EMULATOR="$*" >project.log 2>&1 || { cat project.log >&2; fail "configure against the ZIP"; }
 "$cmake" --build project-build >>project.log 2>&1 || { cat project.log >&2; fail "setup_launcher_add's pack"; }
