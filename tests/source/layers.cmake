@@ -1,5 +1,7 @@
 # The host tool's folders are layers: a file in pack/X may include only from X and the
-# folders before it in LAYERS. Run with -DSOURCE_DIR=the project's root.
+# folders before it in LAYERS. The build refuses such an include in what it compiles; this
+# also reads every header, whose includes compile wherever the header is included from, and
+# finds a folder in no layer. Run with -DSOURCE_DIR=the project's root.
 cmake_minimum_required(VERSION 3.20)
 set(LAYERS base platform files pe table branding preflight report cli)
 
