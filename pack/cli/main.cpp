@@ -18,7 +18,7 @@
 #include "files/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
-#include "preflight/execution_level.h"
+#include "preflight/manifest_facts.h"
 #include "preflight/setup_check.h"
 #include "platform/platform.h"
 #include "pe/resource_tree.h"
@@ -200,9 +200,11 @@ int RunPack(const ParsedArguments &parsed)
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     BrandingOptions options = BrandingOptionsOf(parsed);
     Branding branding = ReadBranding(options);
+    // Windows refuses to start a program whose manifest it cannot read; read once, for the
+    // preflight too.
+    std::optional<ManifestFacts> manifest;
     if (branding.manifest)
-        // Windows refuses to start a program whose manifest it cannot read.
-        RequestedExecutionLevel(ByteView::Holding(branding.manifest->data.Read(), options.manifest->u8string()));
+        manifest = ReadManifestFacts(*branding.manifest, options.manifest->u8string());
     std::vector<fs::path> read = InputPaths(inputs);
     for (const auto &file : BrandingFiles(options))
         read.push_back(file);
@@ -218,7 +220,8 @@ int RunPack(const ParsedArguments &parsed)
     SetTableResource(resources, inputs);
     ApplyBranding(resources, branding);
     std::vector<Finding> findings =
-        CheckPackedSetup(inputs, &resources, fs::u8path(output).filename().u8string(), CodePageOption(parsed),
+        CheckPackedSetup(inputs, {&resources, fs::u8path(output).filename().u8string(), manifest ? &*manifest : nullptr},
+                         CodePageOption(parsed),
                          parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable,
                          Repeated(parsed, "--accept"));
     std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");

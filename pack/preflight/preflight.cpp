@@ -172,9 +172,10 @@ void CheckLevels(const LauncherFacts &launcher, ExecutionLevel setup, bool setup
                  std::vector<Finding> &findings)
 {
     ExecutionLevel launcherLevel =
-        ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr, "the launcher's manifest",
-                     findings)
-            .level;
+        launcher.manifest ? launcher.manifest->level
+                          : ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr,
+                                         "the launcher's manifest", findings)
+                                .level;
     CheckManifestLevels(launcherLevel, setup, setupDetected, name, findings);
     if (!launcher.resources || launcherLevel != ExecutionLevel::kUnstated)
         return;

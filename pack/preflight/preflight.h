@@ -10,6 +10,7 @@
 
 #include "files/file_range.h"
 #include "pe/resource_tree.h"
+#include "preflight/manifest_facts.h"
 
 enum class Severity {
     Refusal, // the launcher could start the setup program on no machine
@@ -47,6 +48,7 @@ struct PayloadFile {
 struct LauncherFacts {
     const ResourceTree *resources = nullptr; // null for a bare table, whose launcher is not known
     std::string fileName;                    // as Windows' installer detection sees it
+    const ManifestFacts *manifest = nullptr; // its manifest's, where the caller read them; else read here
 };
 
 // The findings for the setup program of payload, which must have one (SetupEntry), packed into

@@ -4,14 +4,13 @@
 #include "base/printable.h"
 #include "file_table.h"
 
-std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const ResourceTree *resources,
-                                      const std::string &launcherName, CodePage codePage, Refusing policy,
-                                      const std::vector<std::string> &accepts)
+std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const LauncherFacts &launcher,
+                                      CodePage codePage, Refusing policy, const std::vector<std::string> &accepts)
 {
     std::vector<PayloadFile> payload;
     for (const auto &input : inputs)
         payload.push_back({input.name, {input.path, 0, input.size, true}, input.fromFolder});
-    std::vector<Finding> findings = CheckSetupProgram(payload, {resources, launcherName}, codePage);
+    std::vector<Finding> findings = CheckSetupProgram(payload, launcher, codePage);
     AcceptFindings(findings, accepts);
     for (const auto &finding : findings) {
         bool refusal = finding.severity == Severity::Refusal;
@@ -22,7 +21,7 @@ std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, cons
     return findings;
 }
 
-std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string &launcherName, CodePage codePage,
+std::vector<Finding> CheckListedSetup(const PackedFile &table, const LauncherFacts &launcher, CodePage codePage,
                                       const std::vector<std::string> &accepts)
 {
     std::vector<Finding> findings;
@@ -34,7 +33,7 @@ std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string
         std::vector<PayloadFile> payload;
         for (const auto &entry : table.Entries())
             payload.push_back({entry.name, table.EntryRange(entry)});
-        findings = CheckSetupProgram(payload, {table.Resources(), launcherName}, codePage);
+        findings = CheckSetupProgram(payload, launcher, codePage);
     }
     AcceptFindings(findings, accepts);
     return findings;

@@ -18,16 +18,14 @@ enum class Refusing {
 };
 
 // The findings for the setup program of inputs (CheckInputs made sure there is one), packed
-// into a launcher of resources (null for a bare table) named launcherName, whose name
-// installer detection reads; those accepts names are marked (AcceptFindings). Throws PackError
-// with the first finding that policy refuses, an accepted warning aside.
-std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const ResourceTree *resources,
-                                      const std::string &launcherName, CodePage codePage, Refusing policy,
-                                      const std::vector<std::string> &accepts = {});
+// into launcher; those accepts names are marked (AcceptFindings). Throws PackError with the
+// first finding that policy refuses, an accepted warning aside.
+std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const LauncherFacts &launcher,
+                                      CodePage codePage, Refusing policy, const std::vector<std::string> &accepts = {});
 
-// The findings for the setup program of a table read back, with a refusal of code "no-setup"
-// when it has none; launcherName is the listed file's name, which stands for the launcher's.
-std::vector<Finding> CheckListedSetup(const PackedFile &table, const std::string &launcherName, CodePage codePage,
+// The findings for the setup program of a table read back, packed into launcher (whose name is
+// the listed file's), with a refusal of code "no-setup" when it has none.
+std::vector<Finding> CheckListedSetup(const PackedFile &table, const LauncherFacts &launcher, CodePage codePage,
                                       const std::vector<std::string> &accepts = {});
 
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/numbers.h"
+#include "preflight/execution_level.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
 #include "table/names.h"
@@ -135,7 +136,10 @@ void WriteManifests(JsonWriter &json, const ListedFile &listed)
     json.Key("manifest");
     json.BeginObject();
     json.BoolField("present", listed.manifest.present);
-    json.OptionalField("execution_level", listed.manifest.executionLevel);
+    const std::optional<ManifestFacts> &read = listed.manifest.read;
+    json.OptionalField("execution_level", read && read->level != ExecutionLevel::kUnstated
+                                              ? std::optional(LevelName(read->level))
+                                              : std::nullopt);
     json.OptionalField("xml_error", listed.manifest.xmlError);
     json.EndObject();
 }

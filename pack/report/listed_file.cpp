@@ -6,7 +6,7 @@
 #include "base/sha256.h"
 #include "files/range_reader.h"
 #include "pe/manifest_resource.h"
-#include "preflight/execution_level.h"
+#include "preflight/manifest_facts.h"
 #include "preflight/setup_check.h"
 #include "table/table_reader.h"
 
@@ -31,10 +31,7 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
     if (!manifest)
         return facts;
     try {
-        std::vector<unsigned char> xml = ManifestBytes(*manifest, "manifest");
-        ExecutionLevel requested = RequestedExecutionLevel(ByteView(xml, "manifest"));
-        if (requested != ExecutionLevel::kUnstated)
-            facts.executionLevel = LevelName(requested);
+        facts.read = ReadManifestFacts(*manifest, "manifest");
     } catch (const PackError &failure) {
         facts.xmlError = failure.what();
     }
@@ -63,6 +60,9 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     listed.signature.present = table.HasSignature();
     if (const FileEntry *setup = SetupEntry(table.Entries()))
         listed.setupName = setup->name;
-    listed.findings = CheckListedSetup(table, fs::u8path(file).filename().u8string(), codePage, accepts);
+    // An unreadable manifest the preflight reads again, to name it in its refusal.
+    const ManifestFacts *manifest = listed.manifest.read ? &*listed.manifest.read : nullptr;
+    listed.findings =
+        CheckListedSetup(table, {table.Resources(), fs::u8path(file).filename().u8string(), manifest}, codePage, accepts);
     return listed;
 }

@@ -21,7 +21,7 @@ struct ListedEntry {
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.
 struct ProgramManifestFacts {
     bool present = false;
-    std::optional<std::string> executionLevel; // none when unstated or unreadable
+    std::optional<ManifestFacts> read; // none when absent or unreadable
     std::optional<std::string> xmlError;
 };
 

@@ -32,7 +32,7 @@ Verification Verify(const std::string &launcher, const std::vector<InputFile> &i
 {
     namespace fs = std::filesystem;
     PackedFile table(fs::u8path(launcher));
-    CheckPackedSetup(inputs, table.Resources(), fs::u8path(launcher).filename().u8string(), codePage,
+    CheckPackedSetup(inputs, {table.Resources(), fs::u8path(launcher).filename().u8string()}, codePage,
                      Refusing::kUnstartable);
     return {launcher, inputs.size(), codePage, CompareTable(table, inputs)};
 }
