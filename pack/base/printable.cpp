@@ -1,7 +1,10 @@
 #include "base/printable.h"
 
-namespace {
+#include <algorithm>
 
+#include <vector>
+
+namespace {
 
 std::string Escaped(const char *prefix, unsigned value, int digits)
 {
@@ -44,7 +47,48 @@ std::string Show(std::string_view text, size_t limit, bool utf8)
     return shown;
 }
 
+// Where each character of text starts, as Show steps through them, and text's end last.
+std::vector<size_t> CharacterStarts(std::string_view text)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text.size(); at += std::max<size_t>(SequenceLength(text, at), 1))
+        starts.push_back(at);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The characters of text from first to last (indices into starts), shown whole.
+std::string ShowCharacters(std::string_view text, const std::vector<size_t> &starts, size_t first, size_t last)
+{
+    return Show(text.substr(starts[first], starts[last] - starts[first]), kWholeText, true);
+}
+
 } // namespace
+
+std::string QuotedPath(std::string_view path, size_t keepFrom, size_t limit)
+{
+    std::vector<size_t> starts = CharacterStarts(path);
+    size_t count = starts.size() - 1;
+    if (count <= limit)
+        return Show(path, kWholeText, true);
+    auto index = [&](size_t at) {
+        return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+    };
+    size_t last = path.find_last_of("/\\");
+    last = last == std::string_view::npos ? 0 : index(last);
+    // At least this much of the start, which says where the file is; a difference within it
+    // shows there.
+    const size_t kLeast = limit / 4;
+    size_t tail = std::min(index(keepFrom), last);
+    if (tail <= kLeast)
+        tail = last;
+    if (count - tail + kLeast <= limit)
+        return ShowCharacters(path, starts, 0, limit - (count - tail)) + u8"…" +
+               ShowCharacters(path, starts, tail, count);
+    // What is kept is too long itself: its start, where paths differ, and its end, the name's.
+    return ShowCharacters(path, starts, 0, kLeast) + u8"…" + ShowCharacters(path, starts, tail, tail + limit / 2) +
+           u8"…" + ShowCharacters(path, starts, count - kLeast, count);
+}
 
 size_t SequenceLength(std::string_view text, size_t at)
 {

@@ -17,6 +17,11 @@ constexpr size_t kWholeText = SIZE_MAX;
 // bytes that are not UTF-8 as "\xNN", and cut past limit characters with "…".
 std::string Quoted(std::string_view text, size_t limit = kQuotedCharacters);
 
+// A path, escaped as Quoted escapes text, and past limit characters cut in the middle: the
+// start, "…", then whole what follows keepFrom or the last separator ('/' or '\\'), whichever
+// comes first, so that the file's name, and where two paths differ, are what is kept.
+std::string QuotedPath(std::string_view path, size_t keepFrom = SIZE_MAX, size_t limit = kQuotedCharacters);
+
 // The same for bytes in no known encoding: every byte beyond ASCII as "\xNN".
 std::string QuotedBytes(std::string_view bytes, size_t limit = kQuotedCharacters);
 

@@ -13,7 +13,7 @@ const char kWhatItMustBe[] = "; the file must be UTF-8, or UTF-16 with a byte-or
 PackError NotText(const std::filesystem::path &file, const std::string &text, const std::string &problem)
 {
     auto line = std::count(text.begin(), text.end(), '\n') + 1;
-    return PackError(Quoted(ShownPath(file)) + ":" + std::to_string(line) + ": " + problem + kWhatItMustBe);
+    return PackError(PathInMessage(file) + ":" + std::to_string(line) + ": " + problem + kWhatItMustBe);
 }
 
 std::string FromUtf8(std::string_view bytes, const std::filesystem::path &file)

@@ -308,7 +308,7 @@ void VersionInfo::AddFile(const std::filesystem::path &file)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty() && line[0] != '#')
-            Add(line, Quoted(ShownPath(file)) + ":" + std::to_string(number));
+            Add(line, PathInMessage(file) + ":" + std::to_string(number));
         at = end + 1;
     }
 }

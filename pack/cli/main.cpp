@@ -175,7 +175,7 @@ fs::path DefaultStub()
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + Quoted(ShownPath(built)) + " or " + Quoted(ShownPath(installed)) +
+    throw PackError("no stub found at " + PathInMessage(built) + " or " + PathInMessage(installed) +
                     "; give --stub STUB");
 }
 

@@ -31,8 +31,8 @@ OutputFile::OutputFile(fs::path path, Copying copying)
     // Named here, as the temporary file's creation would name that file instead.
     fs::path folder = path_.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw FileError(path_, fs::exists(folder, ec) ? Quoted(ShownPath(folder)) + " is not a folder"
-                                                      : "the folder " + Quoted(ShownPath(folder)) + " does not exist");
+        throw FileError(path_, fs::exists(folder, ec) ? PathInMessage(folder) + " is not a folder"
+                                                      : "the folder " + PathInMessage(folder) + " does not exist");
     file_.emplace(path_);
 }
 

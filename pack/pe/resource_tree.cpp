@@ -35,7 +35,7 @@ std::string ImageOf(const Resource &resource)
 {
     for (const auto &piece : resource.data.pieces)
         if (const auto *range = std::get_if<FileRange>(&piece))
-            return Quoted(ShownPath(range->path));
+            return PathInMessage(range->path);
     return "the image";
 }
 

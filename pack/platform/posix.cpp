@@ -234,7 +234,7 @@ PendingFile::PendingFile(const fs::path &target) : target_(target)
         // O_EXCL: never open a file that is already there.
         fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            throw FileError(target, "cannot create " + ShownPath(name) + ": " + ErrnoText());
+            throw FileError(target, "cannot create " + PathInMessage(name) + ": " + ErrnoText());
         if (fd >= 0) {
             name_ = name;
             removedOnStop = name_.c_str();
@@ -272,7 +272,7 @@ void PendingFile::Commit()
             name_ = name;
             removedOnStop = name_.c_str();
         } else if (errno != EEXIST) {
-            throw FileError(target_, "cannot link " + ShownPath(name) + ": " + ErrnoText());
+            throw FileError(target_, "cannot link " + PathInMessage(name) + ": " + ErrnoText());
         }
     }
     file_->Close();

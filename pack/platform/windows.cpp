@@ -219,7 +219,7 @@ PendingFile::PendingFile(const fs::path &target) : target_(target)
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
             continue;
         if (handle == INVALID_HANDLE_VALUE)
-            throw FileError(target, "cannot create " + ShownPath(name) + ": " + LastErrorText());
+            throw FileError(target, "cannot create " + PathInMessage(name) + ": " + LastErrorText());
         name_ = name;
         file_.emplace(File(name, target, reinterpret_cast<intptr_t>(handle)));
         // Where the file system cannot, a failure still removes the file, a crash does not.

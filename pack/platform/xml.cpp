@@ -12,7 +12,7 @@ void CountHeld(const ByteView &xml, const XmlElement &element, uint64_t &held)
     for (const auto &attribute : element.attributes)
         held += sizeof attribute + attribute.first.size() + attribute.second.size();
     if (held > kMostXmlMemory)
-        throw PackError(Quoted(xml.What()) + ": its elements take more than " + std::to_string(kMostXmlMemory) +
+        throw PackError(QuotedPath(xml.What()) + ": its elements take more than " + std::to_string(kMostXmlMemory) +
                         " bytes as read, more than a manifest may");
 }
 

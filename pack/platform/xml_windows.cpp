@@ -54,18 +54,18 @@ Owned<IXmlReader> ReaderOver(const ByteView &xml)
 {
     CreateXmlReaderCall create = LoadCreateXmlReader();
     if (!create)
-        throw PackError(Quoted(xml.What()) + ": cannot load Windows' XML reader, xmllite.dll");
+        throw PackError(QuotedPath(xml.What()) + ": cannot load Windows' XML reader, xmllite.dll");
     if (xml.Size() > UINT_MAX)
-        throw PackError(Quoted(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw PackError(QuotedPath(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
     Owned<IStream> stream(SHCreateMemStream(xml.Data(), static_cast<UINT>(xml.Size())));
     IXmlReader *reader = nullptr;
     if (!stream || FAILED(create(IID_IXmlReader, reinterpret_cast<void **>(&reader), nullptr)))
-        throw PackError(Quoted(xml.What()) + ": out of memory for the XML parser");
+        throw PackError(QuotedPath(xml.What()) + ": out of memory for the XML parser");
     Owned<IXmlReader> owned(reader);
     // A document type declaration is read, as expat reads it, not refused.
     if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse)) ||
         FAILED(reader->SetInput(stream.get())))
-        throw PackError(Quoted(xml.What()) + ": the XML parser cannot read from memory");
+        throw PackError(QuotedPath(xml.What()) + ": the XML parser cannot read from memory");
     return owned;
 }
 
@@ -73,7 +73,7 @@ std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::st
 {
     UINT line = 0;
     reader.GetLineNumber(&line);
-    return Quoted(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
+    return QuotedPath(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
 }
 
 // The attributes of the element the reader stands on: the unprefixed ones, by name. Wine's

@@ -56,11 +56,11 @@ ExecutionLevel RequestedExecutionLevel(const std::vector<platform::XmlElement> &
         return ExecutionLevel::kUnstated;
     auto level = element->attributes.find("level");
     if (level == element->attributes.end())
-        throw PackError(Quoted(what) + ": requestedExecutionLevel has no level attribute");
+        throw PackError(QuotedPath(what) + ": requestedExecutionLevel has no level attribute");
     for (ExecutionLevel known : kLevels)
         if (level->second == LevelName(known))
             return known;
-    throw PackError(Quoted(what) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
+    throw PackError(QuotedPath(what) + ": requestedExecutionLevel level=\"" + Quoted(level->second) +
                     "\" is none of asInvoker, highestAvailable, requireAdministrator");
 }
 

@@ -194,7 +194,7 @@ std::vector<Finding> ProgramFindings(const PayloadFile &setup, const std::vector
     std::vector<Finding> findings;
     const std::string &name = setup.name;
     const std::string named =
-        name + " (" + (setup.range.wholeFile ? "" : "in ") + Quoted(ShownPath(setup.range.path)) + ")";
+        name + " (" + (setup.range.wholeFile ? "" : "in ") + PathInMessage(setup.range.path) + ")";
     std::optional<PeImage> image;
     std::optional<ResourceTree> resources;
     try {

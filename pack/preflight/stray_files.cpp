@@ -43,7 +43,7 @@ void AddStrayFileNotes(const std::vector<PayloadFile> &payload, std::vector<Find
         if (!leftBy || ++found > kMostFindingsOfAKind)
             continue;
         findings.push_back({Severity::Note, "stray-file", file.name,
-                            Quoted(ShownPath(file.range.path)) + " came in with its folder: " + leftBy +
+                            PathInMessage(file.range.path) + " came in with its folder: " + leftBy +
                                 ", which the setup program hardly needs, and the launcher writes it too",
                             kRemedy});
     }

@@ -44,7 +44,7 @@ std::string VerifyText(const Verification &verification)
         lines.push_back(DifferenceLine(difference, verification.codePage));
     size_t count = verification.inputs;
     if (lines.empty())
-        lines.push_back(Quoted(verification.launcher) + " holds exactly the " + std::to_string(count) +
+        lines.push_back(QuotedPath(verification.launcher) + " holds exactly the " + std::to_string(count) +
                         (count == 1 ? " file" : " files") + " of the inputs");
     return TextLines(lines);
 }

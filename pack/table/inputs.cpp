@@ -167,13 +167,12 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
         std::error_code notThere; // names of files that do not exist are only compared
+        if (!added && input.path == it->second->path)
+            throw FileError(input.path, "is given twice");
         if (!added && fs::equivalent(input.path, it->second->path, notThere))
-            throw FileError(input.path,
-                            input.path == it->second->path ? "is given twice"
-                                                           : "is given twice, also as " + Quoted(ShownPath(it->second->path)));
+            throw TwoFilesError(input.path, "is given twice, also as ", it->second->path);
         if (!added)
-            throw FileError(input.path,
-                            "the name is the same on Windows as that of " + Quoted(ShownPath(it->second->path)));
+            throw TwoFilesError(input.path, "the name is the same on Windows as that of ", it->second->path);
     }
     if (inputs.empty())
         throw PackError("no input files");
@@ -198,7 +197,6 @@ void CheckOutputIsNoInput(const fs::path &output, const std::vector<fs::path> &r
     for (const auto &input : read) {
         std::error_code notThere; // an output that does not exist yet is no input
         if (fs::equivalent(output, input, notThere))
-            throw FileError(output, "is also an input (" + ShownPath(input) +
-                                                 "); writing it would replace that file");
+            throw TwoFilesError(output, "is also an input (", input, "); writing it would replace that file");
     }
 }

@@ -119,6 +119,31 @@ TEST_F(Names, RefusesWhatTheLauncherWouldNotWriteAsGivenLeavingNoOutput)
     EXPECT_THAT(unknown.err, HasSubstr("--codepage 65001: not a Windows ANSI code page"));
 }
 
+// A message about a file deep in a long folder keeps the file's name, and two files that
+// collide from two such folders are told apart where they differ.
+TEST_F(Names, LongPathsKeepTheirNamesInMessages)
+{
+    fs::path deep = dir_ / (std::string(129, 'c')) / "release" / "payload";
+    fs::create_directories(deep);
+    fs::copy_file(dist_ / "setup.exe", deep / "setup.exe");
+    WriteBytes(deep / "aux.txt", "a device name");
+    RunResult device = RunPack({"pack", "-o", (out_ / "out.exe").string(), deep.string()});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_THAT(device.err, testing::MatchesRegex(u8"launcher-pack: /tmp/[^ ]*c…/aux.txt: the name is a Windows device name\n"));
+
+    fs::path first = dir_ / std::string(129, 'c') / "build-1" / "readme.txt";
+    fs::path second = dir_ / std::string(129, 'c') / "build-2" / "README.TXT";
+    for (const fs::path &path : {first, second}) {
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, "read me");
+    }
+    RunResult collision = RunPack({"pack", "-o", (out_ / "out.exe").string(), (deep / "setup.exe").string(),
+                                   first.string(), second.string()});
+    EXPECT_EQ(collision.status, 1);
+    EXPECT_THAT(collision.err, HasSubstr(u8"…/build-2/README.TXT: the name is the same on Windows as that of "));
+    EXPECT_THAT(collision.err, HasSubstr(u8"…/build-1/readme.txt\n"));
+}
+
 TEST_F(Names, ADirectoryPacksTheFileASymlinkNames)
 {
     WriteBytes(dir_ / "elsewhere.dat", "data");

@@ -41,6 +41,31 @@ TEST(Quoted, CutsPastTheLimitInCharacters)
     EXPECT_EQ(Quoted(std::string(500, 'a'), kWholeText), std::string(500, 'a'));
 }
 
+// A long path loses its middle: its start and its last component stay, on either separator.
+TEST(QuotedPath, CutsInTheMiddleKeepingTheFileName)
+{
+    const std::string folder = "/home/ci/builds/" + std::string(120, 'f') + "/release/payload";
+    const std::string start = folder.substr(0, 120 - 8);
+    struct Case {
+        std::string path, shown;
+    } cases[] = {
+        {"short/path/aux.txt", "short/path/aux.txt"},
+        {std::string(120, 'p'), std::string(120, 'p')},
+        {folder + "/aux.txt", start + u8"…/aux.txt"},
+        {"C:\\" + std::string(130, 'w') + "\\aux.txt", "C:\\" + std::string(120 - 8 - 3, 'w') + u8"…\\aux.txt"},
+        // A name too long itself: the start, the start of the name and its end.
+        {folder + "/" + std::string(150, 'n') + ".txt", folder.substr(0, 30) + u8"…/" + std::string(59, 'n') + u8"…" +
+                                                            std::string(26, 'n') + ".txt"},
+        // No separator: the start and the end.
+        {std::string(100, 'a') + std::string(100, 'z'), std::string(30, 'a') + u8"…" + std::string(60, 'a') + u8"…" +
+                                                            std::string(30, 'z')},
+        // Escapes count as the one character they stand for.
+        {folder + "/ctl\x1b.txt", folder.substr(0, 120 - 9) + u8"…/ctl\\x1b.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuotedPath(c.path), c.shown) << c.path;
+}
+
 TEST(Quoted, BytesEscapeAllBeyondAscii)
 {
     EXPECT_EQ(QuotedBytes("caf\xc3\xa9\x1b"), "caf\\xc3\\xa9\\x1b");
