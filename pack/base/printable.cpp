@@ -1,8 +1,10 @@
 #include "base/printable.h"
 
 #include <algorithm>
-
+#include <optional>
 #include <vector>
+
+#include "base/unicode.h"
 
 namespace {
 
@@ -19,21 +21,21 @@ std::string Escaped(const char *prefix, unsigned value, int digits)
 size_t ShowCharacter(std::string_view text, size_t at, bool utf8, std::string &shown)
 {
     auto byte = static_cast<unsigned char>(text[at]);
-    size_t length = utf8 || byte < 0x80 ? SequenceLength(text, at) : 0;
-    if (length == 0) {
+    size_t next = at;
+    std::optional<char32_t> code = utf8 || byte < 0x80 ? NextUtf8(text, next) : std::nullopt;
+    if (!code) {
         shown += Escaped("\\x", byte, 2);
         return 1;
     }
-    if (byte == '\n' || byte == '\r' || byte == '\t') {
-        shown += byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : "\\t";
-    } else if (byte < 0x20 || byte == 0x7f) {
+    if (*code == '\n' || *code == '\r' || *code == '\t')
+        shown += *code == '\n' ? "\\n" : *code == '\r' ? "\\r" : "\\t";
+    else if (*code < 0x20 || *code == 0x7f)
         shown += Escaped("\\x", byte, 2);
-    } else if (byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0) {
-        shown += Escaped("\\u", static_cast<unsigned char>(text[at + 1]), 4);
-    } else {
-        shown.append(text, at, length);
-    }
-    return length;
+    else if ((*code >= 0x80 && *code < 0xa0) || IsInvisibleControl(*code))
+        shown += *code > 0xffff ? Escaped("\\U", *code, 8) : Escaped("\\u", *code, 4);
+    else
+        shown.append(text, at, next - at);
+    return next - at;
 }
 
 std::string Show(std::string_view text, size_t limit, bool utf8)

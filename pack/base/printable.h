@@ -13,7 +13,8 @@ constexpr size_t kQuotedCharacters = 120;
 // No cut: for listings, whose lines are whole names.
 constexpr size_t kWholeText = SIZE_MAX;
 
-// text with control characters escaped (C0 and DEL as "\n", "\t", "\x1b"; C1 as "\u009b"),
+// text with control characters escaped (C0 and DEL as "\n", "\t", "\x1b"; C1 as "\u009b";
+// characters that show nothing yet change how text reads, such as U+202E, as "\u202e"),
 // bytes that are not UTF-8 as "\xNN", and cut past limit characters with "…".
 std::string Quoted(std::string_view text, size_t limit = kQuotedCharacters);
 

@@ -58,3 +58,19 @@ void PutUtf16(std::u16string &out, char32_t code)
         out.push_back(static_cast<char16_t>(code));
     }
 }
+
+bool IsInvisibleControl(char32_t code)
+{
+    // General category Cf as of Unicode 15.1, and U+2028 and U+2029 (Zl, Zp).
+    static const char32_t kRanges[][2] = {
+        {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+        {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+        {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+        {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+        {0xe0020, 0xe007f},
+    };
+    for (const auto &range : kRanges)
+        if (code >= range[0] && code <= range[1])
+            return true;
+    return false;
+}

@@ -17,6 +17,11 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t &at);
 std::optional<char32_t> NextUtf16(std::u16string_view text, size_t &at);
 
 void PutUtf8(std::string &out, char32_t code);
+
+// Whether code is a character that shows nothing yet changes how the text around it reads:
+// Unicode's format characters (Cf: bidirectional overrides and isolates, zero-width spaces
+// and joiners, the byte-order mark, tags) and the line and paragraph separators.
+bool IsInvisibleControl(char32_t code);
 void PutUtf16(std::u16string &out, char32_t code);
 
 #endif

@@ -296,6 +296,12 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
         target[1] = (*number)[1];
     }
     strings_[key] = *text;
+    try {
+        Bytes();
+    } catch (const PackError &tooLong) {
+        strings_.erase(key);
+        throw error(key + ": " + tooLong.what());
+    }
 }
 
 void VersionInfo::AddFile(const std::filesystem::path &file)

@@ -3,12 +3,19 @@
 #include <algorithm>
 
 #include "base/numbers.h"
+#include "base/unicode.h"
 #include "preflight/execution_level.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
 #include "table/names.h"
 
 namespace {
+
+// A UTF-16 unit as 4 hex digits.
+std::string HexUnit(char16_t unit)
+{
+    return HexBytes(std::string{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xff)});
+}
 
 // Resource IDs as JSON: a number, or a name as a string.
 void WriteId(JsonWriter &json, const ResourceId &id)
@@ -19,13 +26,35 @@ void WriteId(JsonWriter &json, const ResourceId &id)
         json.Number(id.number);
 }
 
-// The members that name a resource: "id" and "language".
+// A name's text, a lone surrogate as the text "\\udXXX", and its UTF-16 units in hex, 4 digits
+// each: the id as shown is for reading, and two names it shows alike differ in these.
+void WriteIdName(JsonWriter &json, const std::string &field, const ResourceId &id)
+{
+    if (!id.isName)
+        return;
+    std::string text, units;
+    for (size_t at = 0; at < id.name.size();) {
+        size_t from = at;
+        if (auto code = NextUtf16(id.name, at))
+            PutUtf8(text, *code);
+        else
+            text += "\\u" + HexUnit(id.name[from]);
+    }
+    for (char16_t unit : id.name)
+        units += HexUnit(unit);
+    json.StringField(field + "_name", text);
+    json.StringField(field + "_utf16", units);
+}
+
+// The members that name a resource: "id" and "language", and for a name its text and units.
 void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId &language)
 {
     json.Key("id");
     WriteId(json, name);
+    WriteIdName(json, "id", name);
     json.Key("language");
     WriteId(json, language);
+    WriteIdName(json, "language", language);
 }
 
 void WriteEntries(JsonWriter &json, const ListedFile &listed)

@@ -64,5 +64,8 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     const ManifestFacts *manifest = listed.manifest.read ? &*listed.manifest.read : nullptr;
     listed.findings =
         CheckListedSetup(table, {table.Resources(), fs::u8path(file).filename().u8string(), manifest}, codePage, accepts);
+    if (table.TrailingBytes())
+        listed.findings.push_back({Severity::Note, "trailing-bytes", "",
+                                   table.TrailingBytesText() + "; the launcher ignores what follows its entries", ""});
     return listed;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "preflight/setup_check.h"
 #include "report/lines.h"
 #include "table/names.h"
@@ -32,6 +33,9 @@ Verification Verify(const std::string &launcher, const std::vector<InputFile> &i
 {
     namespace fs = std::filesystem;
     PackedFile table(fs::u8path(launcher));
+    // Not what pack writes, whatever the entries hold.
+    if (table.TrailingBytes())
+        throw FileError(launcher, table.TrailingBytesText());
     CheckPackedSetup(inputs, {table.Resources(), fs::u8path(launcher).filename().u8string()}, codePage,
                      Refusing::kUnstartable);
     return {launcher, inputs.size(), codePage, CompareTable(table, inputs)};

@@ -130,8 +130,15 @@ PackedFile::PackedFile(const fs::path &file) : file_(file)
         throw FileError(file, "the file shrank while it was read");
 }
 
-void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t size) const
+void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t size)
 {
+    // No PE image, and a count its size cannot hold: most likely no table at all (a text file).
+    bool counted = error != kTableNoCount && error != kTableBadCount;
+    if (error != kTableOk && !resources_ && counted &&
+        static_cast<uint64_t>(check.count) > (size - kTableHeaderSize) / kEntryHeaderSize)
+        throw FileError(file_, "neither a launcher nor a file table: no PE image, and read as a table it would "
+                               "hold " + std::to_string(check.count) + " entries, more than its " +
+                               std::to_string(size) + " bytes can");
     if (error != kTableOk) {
         std::string where = check.error == kTableNoCount || check.error == kTableBadCount
                                 ? std::string("file table")
@@ -139,10 +146,15 @@ void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t s
                                       std::to_string(check.count) + " at offset " + std::to_string(check.offset);
         throw FileError(file_, where + ", " + FieldOf(check.error) + " field: " + TableErrorText(check.error));
     }
-    if (check.offset != size)
-        throw FileError(file_, "file table: " + std::to_string(size - check.offset) +
-                                   " bytes follow the last entry, which ends at offset " +
-                                   std::to_string(check.offset));
+    // The launcher reads its entries and ignores what follows them.
+    tableEnd_ = check.offset;
+    trailing_ = size - check.offset;
+}
+
+std::string PackedFile::TrailingBytesText() const
+{
+    return "file table: " + std::to_string(trailing_) + (trailing_ == 1 ? " byte follows" : " bytes follow") +
+           " the last entry, which ends at offset " + std::to_string(tableEnd_);
 }
 
 FileRange PackedFile::EntryRange(const FileEntry &entry) const

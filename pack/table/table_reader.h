@@ -26,6 +26,10 @@ public:
     const ResourceTree *Resources() const { return resources_ ? &*resources_ : nullptr; }
     // The language of a launcher's table; none for a raw table.
     const std::optional<ResourceId> &Language() const { return language_; }
+    // The bytes of the table after its last entry, which the launcher ignores, and the line
+    // that says so: "file table: 1 byte follows the last entry, which ends at offset N".
+    uint32_t TrailingBytes() const { return trailing_; }
+    std::string TrailingBytesText() const;
     // Whether a launcher carries an Authenticode signature.
     bool HasSignature() const { return signed_; }
 
@@ -33,7 +37,7 @@ public:
     using Name = std::array<char, kEntryNameSize>;
 
 private:
-    void CheckWalk(TableError error, const TableCheck &check, uint32_t size) const;
+    void CheckWalk(TableError error, const TableCheck &check, uint32_t size);
 
     struct Mapping {
         const unsigned char *address = nullptr;
@@ -51,6 +55,7 @@ private:
     std::optional<ResourceTree> resources_;
     std::optional<ResourceId> language_;
     bool signed_ = false;
+    uint32_t tableEnd_ = 0, trailing_ = 0;
 };
 
 #endif

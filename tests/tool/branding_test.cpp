@@ -271,6 +271,7 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         nul += std::string{c, '\0'};
     Write("nul.txt", nul);
     Write("escape.txt", "Company\x1b[2JName=x\n");
+    Write("long-value.txt", "CompanyName=Example\nProductName=" + std::string(60000, 'p') + "\n");
     Write("unclosed.manifest", "<assembly><trustInfo></assembly>");
     const std::string level = "<assembly><trustInfo><security><requestedPrivileges><requestedExecutionLevel level=\"";
     const std::string levelEnd = "\"/></requestedPrivileges></security></trustInfo></assembly>";
@@ -316,6 +317,8 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
         {"a sign", {"--version-info", "ProductVersion=+1"}, "is not a version number"},
         {"a letter", {"--version-info", "ProductVersion=1.2b"}, "is not a version number"},
         {"OUT is the icon", {"--icon", "@good.ico", "-o", "@good.ico"}, "@good.ico: is also an input"},
+        {"a value too long for the format", {"--version-info-file", "@long-value.txt"},
+         "@long-value.txt:2: ProductName: the version information is 120"},
         {"a NUL in a value", {"--version-info-file", "@nul.txt"},
          "@nul.txt:1: CompanyName: the value holds control character 0x0 at character 4"},
         {"an escape in a value", {"--version-info", "CompanyName=a\x1b[31mb"},

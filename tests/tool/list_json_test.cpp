@@ -7,6 +7,8 @@
 
 #include "icon_files.h"
 #include "pack_tool.h"
+#include "pe/pe_writer.h"
+#include "pe/resource_tree.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -168,6 +170,30 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     parser.Field(Json({table.string()}), "kind", "\"table\"");
     parser.Field(Json({table.string()}), "tables.0.language", "null");
     parser.Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language", "1031");
+    parser.CheckAnswers();
+}
+
+// A named resource: its id as list shows it, and beside it its text and its UTF-16 units, in
+// which two names that show alike differ.
+TEST_F(ListJson, NamedResourcesGiveTheirTextAndUnits)
+{
+    fs::path plain = Make("plain.exe", {(dist_ / "setup.exe").string()});
+    ResourceTree tree{PeImage(plain)};
+    ResourceId name;
+    name.isName = true;
+    name.name = u"MANI\"FEST\u00e9";
+    name.name += static_cast<char16_t>(0xd800); // a lone surrogate
+    const std::string xml = "<assembly/>";
+    tree.Set({ResourceId::Number(24), name, ResourceId::Number(1033), 0,
+              {{std::vector<unsigned char>(xml.begin(), xml.end())}}});
+    fs::path named = dir_ / "named.exe";
+    WriteImage(PeImage(plain), tree, named);
+    fs::path json = Json({named.string()});
+    Parser parser;
+    parser.Field(json, "manifests.0.id", "\"\\\"MANI\\\"FEST??\\\"\"");
+    parser.Field(json, "manifests.0.id_name", "\"MANI\\\"FEST\\u00e9\\\\ud800\"");
+    parser.Field(json, "manifests.0.id_utf16", "\"004d0041004e00490022004600450053005400e9d800\"");
+    parser.Field(json, "manifests.0.language", "1033");
     parser.CheckAnswers();
 }
 

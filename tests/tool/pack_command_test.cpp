@@ -292,9 +292,9 @@ TEST_F(PackCommand, ListAndExtractSayWhatIsWrongWithATable)
     cases.push_back({"cut inside the last entry's data", good.substr(0, good.size() - 1),
                      "file table entry 3 of 3 at offset " + third +
                          ", size field: data runs past the end of the table"});
-    cases.push_back({"bytes after the last entry", good + "junk",
-                     "file table: 4 bytes follow the last entry, which ends at offset " +
-                         std::to_string(good.size())});
+    cases.push_back({"a text file", "# Read me\n\nSome text.\n",
+                     "neither a launcher nor a file table: no PE image, and read as a table it would hold "
+                     "1699880995 entries, more than its 22 bytes can"});
 
     for (const auto &bad : cases) {
         SCOPED_TRACE(bad.what);
@@ -311,6 +311,36 @@ TEST_F(PackCommand, ListAndExtractSayWhatIsWrongWithATable)
     EXPECT_EQ(stub.status, 1);
     EXPECT_THAT(stub.err, HasSubstr(Stub() + ": holds no file table (resource " FILE_TABLE_TYPE ", ID " +
                                     std::to_string(FILE_TABLE_ID) + ")"));
+}
+
+// Bytes after the last entry, which the launcher ignores: list notes them, extract writes the
+// entries, verify refuses the table as not what pack writes.
+TEST_F(PackCommand, BytesAfterTheLastEntryAreNoted)
+{
+    std::string good = MakeTable({{"setup.exe", "MZ"}, {"readme.txt", "hello"}});
+    for (const std::string &junk : {std::string("j"), std::string("junk")}) {
+        SCOPED_TRACE(junk);
+        fs::path file = Write("trailing.bin", good + junk);
+        std::string line = "file table: " + std::to_string(junk.size()) +
+                           (junk.size() == 1 ? " byte follows" : " bytes follow") +
+                           " the last entry, which ends at offset " + std::to_string(good.size());
+        RunResult list = RunPack({"list", file.string()});
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_THAT(list.out, HasSubstr("note: " + line + "; the launcher ignores what follows its entries\n"));
+        RunResult json = RunPack({"list", "--json", file.string()});
+        EXPECT_THAT(json.out, HasSubstr("\"code\": \"trailing-bytes\""));
+        fs::remove_all(dir_ / "into");
+        RunResult extract = RunPack({"extract", file.string(), "-C", (dir_ / "into").string()});
+        EXPECT_EQ(extract.status, 0) << extract.err;
+        EXPECT_EQ(ReadBytes(dir_ / "into" / "readme.txt"), "hello");
+        fs::create_directory(dir_ / "payload");
+        WriteBytes(dir_ / "payload" / "setup.exe", "MZ");
+        WriteBytes(dir_ / "payload" / "readme.txt", "hello");
+        RunResult verify = RunPack({"verify", file.string(), (dir_ / "payload" / "setup.exe").string(),
+                                    (dir_ / "payload" / "readme.txt").string()});
+        EXPECT_EQ(verify.status, 1);
+        EXPECT_THAT(verify.err, HasSubstr(file.string() + ": " + line));
+    }
 }
 
 TEST_F(PackCommand, ExtractWritesOnlyPlainNamesInsideDir)

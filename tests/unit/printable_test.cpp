@@ -24,6 +24,11 @@ TEST(Quoted, EscapesControlsAndBrokenUtf8AndKeepsText)
         {"cut \xe3\x82", "cut \\xe3\\x82"},
         {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80"},
         {"beyond \xf4\x90\x80\x80", "beyond \\xf4\\x90\\x80\\x80"},
+        // Characters that show nothing, and would make a name read as another.
+        {"d-bom/\xef\xbb\xbfsetup.exe", "d-bom/\\ufeffsetup.exe"},
+        {"invoice\xe2\x80\xaetxt.exe", "invoice\\u202etxt.exe"},
+        {"zero\xe2\x80\x8bwidth\xe2\x81\xa6isolate\xe2\x80\xa8line", "zero\\u200bwidth\\u2066isolate\\u2028line"},
+        {"tag\xf3\xa0\x81\x81", "tag\\U000e0041"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Quoted(c.text), c.shown) << c.shown;
