@@ -20,6 +20,10 @@ constexpr uint64_t kLongestIconFile = 16 << 20;
 // expands entities.
 constexpr uint64_t kMostXmlMemory = 8 << 20;
 
+// How deep a manifest's elements may nest: a real one nests 6 deep, and Windows' XML reader
+// refuses 256.
+constexpr size_t kMostXmlDepth = 64;
+
 // The version resources of an image, read together: one takes at most 64 KiB, and a program
 // carries one, or one a language.
 constexpr uint64_t kMostVersionInfoBytes = 1 << 20;

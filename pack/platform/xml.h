@@ -23,12 +23,19 @@ struct XmlElement {
 };
 
 // The elements of the document in document order; throws PackError naming xml.What() for XML
-// that is not well-formed.
+// that is not well-formed, or that one host's parser would read and the other's, or Windows'
+// own manifest reader, would not: the rules of CheckReadableAlike and CheckElement.
 std::vector<XmlElement> ReadXmlElements(const ByteView &xml);
 
-// Adds what element takes in memory to held; throws PackError naming xml.What() once the
-// elements take more than kMostXmlMemory together.
-void CountHeld(const ByteView &xml, const XmlElement &element, uint64_t &held);
+// What both hosts refuse before their parser sees the text: an encoding other than UTF-8 or
+// UTF-16 little-endian with its byte-order mark, and a document type declaration with an
+// internal subset. Throws PackError naming xml.What().
+void CheckReadableAlike(const ByteView &xml);
+
+// Checks the element just read, depth deep (1 for the root), and adds what it takes in memory
+// to held; throws PackError naming xml.What() once the elements nest more than kMostXmlDepth
+// deep, or take more than kMostXmlMemory together.
+void CheckElement(const ByteView &xml, const XmlElement &element, size_t depth, uint64_t &held);
 
 } // namespace platform
 

@@ -45,7 +45,7 @@ void XMLCALL StartElement(void *data, const XML_Char *name, const XML_Char **att
             element.attributes.emplace(attribute[0], attribute[1]);
     element.parent = reading->open.empty() ? XmlElement::kNoParent : reading->open.back();
     try {
-        CountHeld(reading->xml, element, reading->held);
+        CheckElement(reading->xml, element, reading->open.size() + 1, reading->held);
     } catch (const PackError &error) {
         reading->failure = error;
         XML_StopParser(reading->parser, XML_FALSE);
@@ -66,6 +66,7 @@ void XMLCALL EndElement(void *data, const XML_Char *)
 
 std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
 {
+    CheckReadableAlike(xml);
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, kSeparator),
                                                                     XML_ParserFree);
     if (!parser)

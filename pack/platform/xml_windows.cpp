@@ -119,6 +119,7 @@ XmlElement Element(const ByteView &xml, IXmlReader &reader, size_t parent)
 
 std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
 {
+    CheckReadableAlike(xml);
     Owned<IXmlReader> reader = ReaderOver(xml);
     std::vector<XmlElement> elements;
     std::vector<size_t> open; // the elements not yet ended, innermost last
@@ -131,7 +132,7 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
         if (type != XmlNodeType_Element)
             continue;
         elements.push_back(Element(xml, *reader, open.empty() ? XmlElement::kNoParent : open.back()));
-        CountHeld(xml, elements.back(), held);
+        CheckElement(xml, elements.back(), open.size() + 1, held);
         if (!reader->IsEmptyElement())
             open.push_back(elements.size() - 1);
     }

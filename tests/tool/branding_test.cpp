@@ -277,6 +277,12 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
     const std::string levelEnd = "\"/></requestedPrivileges></security></trustInfo></assembly>";
     Write("c1.manifest", level + "\xc2\x9b" "31masInvoker" + levelEnd);
     Write("long.manifest", level + std::string(500000, 'a') + levelEnd);
+    std::string deep;
+    for (int i = 0; i < 256; i++)
+        deep = "<e>" + deep + "</e>";
+    Write("deep.manifest", "<assembly>" + deep + "</assembly>");
+    Write("subset.manifest", "<!DOCTYPE assembly [<!ENTITY e 'x'>]><assembly>&e;</assembly>");
+    Write("big-endian.manifest", std::string("\xfe\xff\0<\0a\0/\0>", 10));
 
     fs::create_directory(dir_ / "out");
     std::vector<std::string> before = Listing(dir_.Path());
@@ -330,6 +336,11 @@ TEST_F(Branding, RefusesMalformedBrandingLeavingNoOutput)
          "@escape.txt:1: unknown key \"Company\\x1b[2JName\""},
         {"an escape in a file name", {"--icon", "@a\x1b[31mb.ico"}, "@a\\x1b[31mb.ico: cannot open"},
         {"a malformed manifest", {"--manifest", "@unclosed.manifest"}, "@unclosed.manifest: not well-formed XML"},
+        {"a manifest nested 256 deep", {"--manifest", "@deep.manifest"}, "@deep.manifest: elements nested more"},
+        {"a manifest with an internal subset", {"--manifest", "@subset.manifest"},
+         "@subset.manifest: a document type declaration with an internal subset"},
+        {"a manifest in UTF-16 big-endian", {"--manifest", "@big-endian.manifest"},
+         "@big-endian.manifest: UTF-16 big-endian"},
         {"a C1 control in a manifest attribute", {"--manifest", "@c1.manifest"},
          "level=\"\\u009b31masInvoker\" is none of"},
         {"a long manifest attribute", {"--manifest", "@long.manifest"},

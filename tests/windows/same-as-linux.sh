@@ -3,8 +3,8 @@
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
 # (with one resource section) and table, the same list, list --json --hash and verify, and
 # extract gives back every file, byte for byte; a setup.exe that imports version.dll gives
-# the same warning and the same launcher, and setup.exe's own manifest gives the same
-# findings.
+# the same warning and the same launcher, setup.exe's own manifest gives the same findings,
+# and manifests that only one host's parser would read are refused by both alike.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -109,6 +109,28 @@ same_findings() {
     "$linux" list --json "$dir/linux/myapp.exe" >"$dir/linux.json" || fail "$dir: list --json on Linux"
     diff "$dir/linux.json" "$dir/windows.json" || fail "$dir: the findings of list --json differ"
 }
+
+# Manifests that expat alone would read, refused by both tools in the same words: elements
+# nested 256 deep, an internal document type subset, UTF-16 big-endian with its mark.
+assembly='<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">'
+{
+    printf '%s' "$assembly"
+    seq 256 | sed 's/.*/<e>/' | tr -d '\n'
+    seq 256 | sed 's/.*/<\/e>/' | tr -d '\n'
+    printf '</assembly>'
+} >deep.manifest
+printf '<!DOCTYPE assembly [<!ENTITY e "x">]>%s&e;</assembly>' "$assembly" >subset.manifest
+printf '\376\377' >big-endian.manifest
+printf '%s</assembly>' "$assembly" | iconv -f UTF-8 -t UTF-16BE >>big-endian.manifest
+for manifest in deep subset big-endian; do
+    windows pack --manifest "$manifest.manifest" -o "$manifest-windows.exe" 'versioned\' 2>"$manifest-windows.err" &&
+        fail "$manifest: packed under Wine"
+    uncr "$manifest-windows.err"
+    "$linux" pack --stub "$stub" --manifest "$manifest.manifest" -o "$manifest-linux.exe" versioned/ \
+        2>"$manifest-linux.err" && fail "$manifest: packed on Linux"
+    grep -q "^launcher-pack: $manifest.manifest: " "$manifest-linux.err" || fail "$manifest: not refused naming it"
+    diff "$manifest-linux.err" "$manifest-windows.err" || fail "$manifest: the refusals differ"
+done
 
 # setup.exe's own manifest, read by XmlLite and by expat: a real installer whose manifest
 # redirects comctl32.dll packs under --strict; the execution levels and uiAccess give the same
