@@ -1,9 +1,11 @@
-// SHA-256 digests, by libgcrypt on every host.
+// SHA-256 digests, by libgcrypt on every host; and the SHA-1 that name-based UUIDs take.
 #ifndef PACK_BASE_SHA256_H
 #define PACK_BASE_SHA256_H
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct gcry_md_handle;
 
@@ -21,5 +23,8 @@ public:
 private:
     gcry_md_handle *md_ = nullptr;
 };
+
+// The SHA-1 of bytes: only for version 5 UUIDs, which are defined with it.
+std::array<unsigned char, 20> Sha1(std::string_view bytes);
 
 #endif

@@ -24,7 +24,7 @@ struct ManSection {
 // In reference.cpp.
 const std::vector<ManSection> &ReferenceSections();
 
-extern const CommandHelp kTableHelp, kPackHelp, kListHelp, kExtractHelp, kVerifyHelp;
+extern const CommandHelp kTableHelp, kPackHelp, kListHelp, kExtractHelp, kVerifyHelp, kSbomHelp;
 
 void PrintUsage(std::ostream &out);
 void PrintHelp(std::ostream &out);

@@ -1,6 +1,7 @@
 // launcher-pack: makes a launcher, or its file table, from a publisher's files; lists and
 // extracts the files of a launcher.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "branding/branding.h"
 #include "base/error.h"
 #include "base/printable.h"
+#include "base/timestamp.h"
 #include "cli/completion.h"
 #include "cli/help.h"
 #include "table/inputs.h"
@@ -24,6 +26,7 @@
 #include "pe/resource_tree.h"
 #include "report/lines.h"
 #include "report/list_report.h"
+#include "report/sbom.h"
 #include "report/verify_report.h"
 #include "table/table_extract.h"
 #include "table/table_resource.h"
@@ -259,6 +262,30 @@ int RunExtract(const ParsedArguments &parsed)
     return 0;
 }
 
+int RunSbom(const ParsedArguments &parsed)
+{
+    fs::path file = fs::u8path(OneOperand(parsed));
+    CodePage codePage = CodePageOption(parsed);
+    SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt};
+    // Set but empty counts as unset, as build systems clear it so.
+    const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (epoch && *epoch)
+        tool.timestamp = SourceDateEpoch(epoch);
+    auto output = parsed.values.find("-o");
+    if (output != parsed.values.end())
+        CheckOutputIsNoInput(fs::u8path(output->second), {file});
+    PackedFile table(file);
+    std::string document = SbomJson(file, table, codePage, tool);
+    if (output == parsed.values.end()) {
+        std::cout << document;
+        return 0;
+    }
+    OutputFile out(fs::u8path(output->second));
+    out.Write(document.data(), document.size());
+    out.Commit();
+    return 0;
+}
+
 const Command kCommands[] = {
     {kTableHelp, {{"-o", "--codepage"}, {}, {}}, RunTable},
     {kPackHelp,
@@ -269,6 +296,7 @@ const Command kCommands[] = {
     {kListHelp, {{"--codepage"}, {"--json", "--hash"}, {"--accept"}}, RunList},
     {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
     {kVerifyHelp, {{"--codepage"}, {}, {}}, RunVerify},
+    {kSbomHelp, {{"-o", "--codepage"}, {}, {}}, RunSbom},
 };
 
 void PrintCompletion()

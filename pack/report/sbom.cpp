@@ -1,0 +1,218 @@
+#include "report/sbom.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/numbers.h"
+#include "base/sha256.h"
+#include "base/timestamp.h"
+#include "base/uuid.h"
+#include "branding/version_info.h"
+#include "files/range_reader.h"
+#include "pe/pe_image.h"
+#include "report/json_writer.h"
+#include "report/list_report.h"
+#include "table/names.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The namespace of the serial numbers: each is the version 5 UUID of the subject's SHA-256,
+// in lower-case hex, in it, so that anyone can derive it again from sha256sum's digest.
+const Uuid kSerialNamespace = {0x21, 0xe9, 0xc5, 0x35, 0x2a, 0x1e, 0x4e, 0xfa,
+                               0x96, 0xf8, 0x10, 0xf3, 0x1d, 0xdd, 0x28, 0x1e};
+// What the schema takes as a version; a longer one stays a property.
+const size_t kLongestVersion = 1024;
+
+// A component of the document: the subject, or an entry of its table.
+struct Component {
+    std::string ref;
+    std::string type;
+    std::string name;
+    std::string sha256;
+    std::optional<std::string> version;
+    std::optional<std::string> supplier;
+    std::vector<std::pair<std::string, std::string>> properties; // names without the namespace
+};
+
+// The first value of key among the strings of a version resource, unless empty.
+std::optional<std::string> VersionValue(const std::vector<VersionString> &strings, const char *key)
+{
+    auto found = std::find_if(strings.begin(), strings.end(),
+                              [&](const VersionString &string) { return string.key == key; });
+    if (found == strings.end() || found->value.empty())
+        return std::nullopt;
+    return found->value;
+}
+
+// What the Properties page of a PE shows: its product's version and supplier; the product's
+// name too, where the component's name is its file's (an entry's).
+void AddVersionFacts(Component &component, const ResourceTree &resources, bool nameIsProduct)
+{
+    std::vector<VersionString> strings = VersionStrings(resources);
+    std::optional<std::string> product = VersionValue(strings, "ProductName");
+    if (product && nameIsProduct)
+        component.name = *product;
+    else if (product)
+        component.properties.emplace_back("product-name", *product);
+    if (auto version = VersionValue(strings, "ProductVersion")) {
+        if (version->size() <= kLongestVersion)
+            component.version = version;
+        else
+            component.properties.emplace_back("product-version", *version);
+    }
+    if (auto fileVersion = VersionValue(strings, "FileVersion"))
+        component.properties.emplace_back("file-version", *fileVersion);
+    component.supplier = VersionValue(strings, "CompanyName");
+}
+
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// An entry: a program or a DLL when it is a PE image of one, with what its version
+// information says; otherwise a file.
+Component EntryComponent(const PackedFile &table, const FileEntry &entry, size_t index, CodePage codePage)
+{
+    std::string name = PrintableName(entry.name, codePage, kWholeText);
+    Component component{"entry-" + std::to_string(index), "file", name, EntrySha256(table, entry), {}, {}, {}};
+    component.properties = {{"index", std::to_string(index)}, {"size", std::to_string(entry.size)}};
+    if (!IsAscii(entry.name))
+        component.properties.emplace_back("name-hex", HexBytes(entry.name));
+    std::optional<PeImage> image;
+    try {
+        image.emplace(table.EntryRange(entry), name);
+    } catch (const PackError &) {
+        return component; // no PE image: data
+    }
+    if (image->Characteristics() & kFileDll)
+        component.type = "library";
+    else if (image->Characteristics() & kFileExecutableImage)
+        component.type = "application";
+    try {
+        AddVersionFacts(component, ResourceTree(*image), false);
+    } catch (const PackError &error) {
+        component.properties.emplace_back("version-info-error", error.what());
+    }
+    return component;
+}
+
+std::string FileSha256(const fs::path &file)
+{
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    if (ec)
+        throw FileError(file, "cannot read: " + ec.message());
+    Sha256 digest;
+    ForEachChunk({file, 0, size, true}, [&](const unsigned char *data, size_t chunk) { digest.Add(data, chunk); });
+    return digest.Hex();
+}
+
+// The listed file itself: a launcher is an application, named by its version information
+// where that names the product; a raw table is a file.
+Component SubjectComponent(const fs::path &file, const PackedFile &table)
+{
+    std::string fileName = file.filename().u8string();
+    bool launcher = table.Resources() != nullptr;
+    Component subject{launcher ? "launcher" : "table", launcher ? "application" : "file", fileName,
+                      FileSha256(file), {}, {}, {}};
+    subject.properties = {{"kind", subject.ref}, {"file-name", fileName}};
+    if (launcher)
+        AddVersionFacts(subject, *table.Resources(), true);
+    return subject;
+}
+
+void WriteComponent(JsonWriter &json, const Component &component)
+{
+    json.BeginObject();
+    json.StringField("type", component.type);
+    json.StringField("bom-ref", component.ref);
+    if (component.supplier) {
+        json.Key("supplier");
+        json.BeginObject();
+        json.StringField("name", *component.supplier);
+        json.EndObject();
+    }
+    json.StringField("name", component.name);
+    if (component.version)
+        json.StringField("version", *component.version);
+    json.Key("hashes");
+    json.BeginArray();
+    json.BeginObject();
+    json.StringField("alg", "SHA-256");
+    json.StringField("content", component.sha256);
+    json.EndObject();
+    json.EndArray();
+    json.Key("properties");
+    json.BeginArray();
+    for (const auto &[name, value] : component.properties) {
+        json.BeginObject();
+        json.StringField("name", "setup-launcher:" + name);
+        json.StringField("value", value);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+}
+
+void WriteMetadata(JsonWriter &json, const Component &subject, const SbomTool &tool)
+{
+    json.Key("metadata");
+    json.BeginObject();
+    if (tool.timestamp)
+        json.StringField("timestamp", UtcTimestamp(*tool.timestamp));
+    json.Key("tools");
+    json.BeginObject();
+    json.Key("components");
+    json.BeginArray();
+    json.BeginObject();
+    json.StringField("type", "application");
+    json.StringField("name", "launcher-pack");
+    json.StringField("version", tool.version);
+    json.EndObject();
+    json.EndArray();
+    json.EndObject();
+    json.Key("component");
+    WriteComponent(json, subject);
+    json.EndObject();
+}
+
+} // namespace
+
+std::string SbomJson(const fs::path &file, const PackedFile &table, CodePage codePage, const SbomTool &tool)
+{
+    Component subject = SubjectComponent(file, table);
+    std::vector<Component> entries;
+    for (const auto &entry : table.Entries())
+        entries.push_back(EntryComponent(table, entry, entries.size() + 1, codePage));
+
+    JsonWriter json;
+    json.BeginObject();
+    json.StringField("$schema", "http://cyclonedx.org/schema/bom-1.6.schema.json");
+    json.StringField("bomFormat", "CycloneDX");
+    json.StringField("specVersion", "1.6");
+    json.StringField("serialNumber", "urn:uuid:" + NameBasedUuid(kSerialNamespace, subject.sha256));
+    json.NumberField("version", 1);
+    WriteMetadata(json, subject, tool);
+    json.Key("components");
+    json.BeginArray();
+    for (const auto &entry : entries)
+        WriteComponent(json, entry);
+    json.EndArray();
+    json.Key("dependencies");
+    json.BeginArray();
+    json.BeginObject();
+    json.StringField("ref", subject.ref);
+    json.Key("dependsOn");
+    json.BeginArray();
+    for (const auto &entry : entries)
+        json.String(entry.ref);
+    json.EndArray();
+    json.EndObject();
+    json.EndArray();
+    json.EndObject();
+    return json.Text();
+}
