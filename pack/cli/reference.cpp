@@ -164,6 +164,33 @@ const std::vector<ManSection> &ReferenceSections()
          "payload or giving both manifests the same execution level. --accept CODE[:SUBJECT] marks a\n"
          "finding that is intended, such as machine:x64 for a 64-bit setup.exe, so that --strict\n"
          "passes it.\n"},
+        {"SBOM",
+         "sbom writes a CycloneDX 1.6 document (bomFormat CycloneDX, specVersion 1.6, version 1) in\n"
+         "JSON, in UTF-8, with these members:\n"
+         "\n"
+         "- serialNumber: urn:uuid: and the name-based UUID (version 5, RFC 4122) of FILE's SHA-256,\n"
+         "in lower-case hex, in the namespace 21e9c535-2a1e-4efa-96f8-10f31ddd281e: the same FILE\n"
+         "always has the same one;\n"
+         "\n"
+         "- metadata.timestamp: SOURCE_DATE_EPOCH as an ISO 8601 time in UTC, only when it is set;\n"
+         "\n"
+         "- metadata.tools: launcher-pack and its version;\n"
+         "\n"
+         "- metadata.component: FILE, its bom-ref launcher (type application) or table (type file),\n"
+         "its SHA-256 and, from a launcher's version information, its name (ProductName; else the\n"
+         "file name), version (ProductVersion) and supplier (CompanyName);\n"
+         "\n"
+         "- components: each entry, in table order, its bom-ref entry-N for the Nth: type library\n"
+         "for a DLL, application for another PE program, file for the rest; its name as list shows\n"
+         "it; its SHA-256; for a PE image, version (ProductVersion) and supplier (CompanyName);\n"
+         "\n"
+         "- dependencies: FILE depends on every entry.\n"
+         "\n"
+         "Properties in the setup-launcher: namespace add what CycloneDX has no member for: kind\n"
+         "(launcher or table) and file-name for FILE; index (from 1), size in bytes and, for a name\n"
+         "beyond ASCII, name-hex (its bytes in hex) for an entry; product-name, file-version and,\n"
+         "when it is longer than CycloneDX takes, product-version for a PE image; version-info-error\n"
+         "when a PE image's resources cannot be read.\n"},
         {"FILES",
          "pack without --stub packs into " LAUNCHER_STUB_NAME " beside the tool (in its build folder), or\n"
          "else into ../" LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME " from the tool's folder, as installed;\n"
@@ -172,7 +199,10 @@ const std::vector<ManSection> &ReferenceSections()
          "extract creates DIR, and its parents, if they do not exist.\n"},
         {"ENVIRONMENT",
          "launcher-pack reads no environment variable, except PATH on hosts that cannot name the\n"
-         "running program otherwise (it looks itself up there to find its stub).\n"},
+         "running program otherwise (it looks itself up there to find its stub), and\n"
+         "SOURCE_DATE_EPOCH, the seconds since 1970 that sbom dates its document by (decimal digits,\n"
+         "up to 253402300799, the end of 9999; set but empty counts as unset; anything else is\n"
+         "refused).\n"},
     };
     return sections;
 }

@@ -44,6 +44,10 @@ for name in setup.exe message.txt license.txt readme.txt; do
     grep -q "  $name\$" "$work/list.txt" || fail "$launcher lacks $name: $(cat "$work/list.txt")"
 done
 
+# Its bill of materials, beside it, is the one sbom gives.
+"$tool" sbom --codepage 1252 "$launcher" >"$work/sbom.json" || fail "sbom $launcher"
+cmp "$work/sbom.json" "$work/build/dist/my-setup.cdx.json" || fail "the build's bill of materials is not sbom's"
+
 packed=$(stat -c %.9Y "$launcher")
 ! build unchanged.log || fail "a build without changes packed again"
 [ "$(stat -c %.9Y "$launcher")" = "$packed" ] || fail "a build without changes rewrote $launcher"
@@ -60,6 +64,8 @@ sleep 1
 echo "// changed" >>"$work/src/setup.cpp"
 build target.log || fail "a changed setup.cpp did not pack again"
 grep -q "Linking CXX executable setup.exe" "$work/target.log" || fail "setup.exe was not built again"
+"$tool" sbom --codepage 1252 "$launcher" >"$work/sbom.json" || fail "sbom $launcher"
+cmp "$work/sbom.json" "$work/build/dist/my-setup.cdx.json" || fail "the bill of materials was not made again"
 
 # ACCEPT: the finding named passes STRICT, still shown; one that names no finding fails the build.
 cat >>"$work/src/CMakeLists.txt" <<'END'

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
-# (with one resource section) and table, the same list, list --json --hash and verify, and
-# extract gives back every file, byte for byte; a setup.exe that imports version.dll gives
-# the same warning and the same launcher, setup.exe's own manifest gives the same findings,
-# and manifests that only one host's parser would read are refused by both alike.
+# (with one resource section) and table, the same list, list --json --hash, sbom and verify,
+# and extract gives back every file, byte for byte; a setup.exe that imports version.dll
+# gives the same warning and the same launcher, setup.exe's own manifest gives the same
+# findings, and manifests that only one host's parser would read are refused by both alike.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -31,6 +31,15 @@ same_pack() {
     uncr "windows-$2.json"
     "$linux" list --json --hash --codepage "$2" "linux-$2.exe" >"linux-$2.json" || fail "list --json on Linux"
     diff "linux-$2.json" "windows-$2.json" || fail "list --json --codepage $2: the documents differ"
+    windows sbom --codepage "$2" "linux-$2.exe" >"windows-$2.cdx.json" || fail "sbom under Wine"
+    uncr "windows-$2.cdx.json"
+    "$linux" sbom --codepage "$2" "linux-$2.exe" >"linux-$2.cdx.json" || fail "sbom on Linux"
+    diff "linux-$2.cdx.json" "windows-$2.cdx.json" || fail "sbom --codepage $2: the documents differ"
+    SOURCE_DATE_EPOCH=1700000000 windows sbom --codepage "$2" -o "windows-$2-dated.cdx.json" "linux-$2.exe" ||
+        fail "sbom -o under Wine"
+    SOURCE_DATE_EPOCH=1700000000 "$linux" sbom --codepage "$2" "linux-$2.exe" >"linux-$2-dated.cdx.json" ||
+        fail "sbom with SOURCE_DATE_EPOCH on Linux"
+    cmp "linux-$2-dated.cdx.json" "windows-$2-dated.cdx.json" || fail "sbom -o --codepage $2: the documents differ"
     windows verify --codepage "$2" "linux-$2.exe" "$1\\" >"windows-$2.verify" || fail "verify under Wine"
     uncr "windows-$2.verify"
     "$linux" verify --codepage "$2" "linux-$2.exe" "$1/" >"linux-$2.verify" || fail "verify on Linux"
