@@ -264,7 +264,7 @@ int RunExtract(const ParsedArguments &parsed)
 
 int RunSbom(const ParsedArguments &parsed)
 {
-    fs::path file = fs::u8path(OneOperand(parsed));
+    std::string file = OneOperand(parsed);
     CodePage codePage = CodePageOption(parsed);
     SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt};
     // Set but empty counts as unset, as build systems clear it so.
@@ -273,9 +273,8 @@ int RunSbom(const ParsedArguments &parsed)
         tool.timestamp = SourceDateEpoch(epoch);
     auto output = parsed.values.find("-o");
     if (output != parsed.values.end())
-        CheckOutputIsNoInput(fs::u8path(output->second), {file});
-    PackedFile table(file);
-    std::string document = SbomJson(file, table, codePage, tool);
+        CheckOutputIsNoInput(fs::u8path(output->second), {fs::u8path(file)});
+    std::string document = SbomJson(ReadListedFile(file, codePage, true, {}, true), tool);
     if (output == parsed.values.end()) {
         std::cout << document;
         return 0;

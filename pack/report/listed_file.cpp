@@ -6,6 +6,7 @@
 #include "base/sha256.h"
 #include "files/range_reader.h"
 #include "pe/manifest_resource.h"
+#include "pe/pe_image.h"
 #include "preflight/manifest_facts.h"
 #include "preflight/setup_check.h"
 #include "table/table_reader.h"
@@ -14,13 +15,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Through buffer, kept for every entry.
-std::string EntrySha256(const PackedFile &table, const FileEntry &entry, ChunkBuffer &buffer)
+// Through buffer, kept for every range read.
+std::string RangeSha256(const FileRange &range, ChunkBuffer &buffer)
 {
     Sha256 digest;
-    ForEachChunk(table.EntryRange(entry), buffer,
-                 [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     return digest.Hex();
+}
+
+// The whole file, which must still be as the table was read from it.
+std::string FileSha256(const fs::path &file, ChunkBuffer &buffer)
+{
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    if (ec)
+        throw FileError(file, "cannot read: " + ec.message());
+    return RangeSha256({file, 0, size, true}, buffer);
+}
+
+// A PE image of a program or a DLL, with its version strings; any other entry is data.
+void ReadEntryImage(const PackedFile &table, const FileEntry &entry, ListedEntry &listed)
+{
+    std::optional<PeImage> image;
+    try {
+        image.emplace(table.EntryRange(entry), entry.name);
+    } catch (const PackError &) {
+        return;
+    }
+    if (image->Characteristics() & kFileDll)
+        listed.kind = EntryKind::kDll;
+    else if (image->Characteristics() & kFileExecutableImage)
+        listed.kind = EntryKind::kProgram;
+    try {
+        listed.versionStrings = VersionStrings(ResourceTree(*image));
+    } catch (const PackError &error) {
+        listed.versionError = error.what();
+    }
 }
 
 ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
@@ -41,7 +71,7 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
 } // namespace
 
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
-                          const std::vector<std::string> &accepts)
+                          const std::vector<std::string> &accepts, bool inventory)
 {
     PackedFile table(fs::u8path(file));
     ListedFile listed;
@@ -50,9 +80,17 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     listed.launcher = table.Resources() != nullptr;
     listed.language = table.Language();
     ChunkBuffer buffer;
-    for (const auto &entry : table.Entries())
-        listed.entries.push_back(
-            {entry.name, entry.size, hash ? std::optional(EntrySha256(table, entry, buffer)) : std::nullopt});
+    for (const auto &entry : table.Entries()) {
+        ListedEntry &listedEntry = listed.entries.emplace_back();
+        listedEntry.name = entry.name;
+        listedEntry.size = entry.size;
+        if (hash || inventory)
+            listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer);
+        if (inventory)
+            ReadEntryImage(table, entry, listedEntry);
+    }
+    if (inventory)
+        listed.sha256 = FileSha256(fs::u8path(file), buffer);
     ResourceTree none;
     const ResourceTree &resources = listed.launcher ? *table.Resources() : none;
     listed.branding = ReadBrandingFacts(resources);

@@ -12,10 +12,18 @@
 #include "preflight/preflight.h"
 #include "table/inputs.h"
 
+// What an entry is: a PE image of a program or of a DLL, or anything else.
+enum class EntryKind { kData, kProgram, kDll };
+
 struct ListedEntry {
     std::string name; // its bytes
     uint64_t size = 0;
     std::optional<std::string> sha256; // with --hash
+    // With the inventory: what it is, and for a PE image its version strings or why they
+    // cannot be read.
+    EntryKind kind = EntryKind::kData;
+    std::vector<VersionString> versionStrings;
+    std::optional<std::string> versionError;
 };
 
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.
@@ -40,11 +48,13 @@ struct ListedFile {
     SignatureFacts signature;
     std::optional<std::string> setupName; // the entry the launcher starts
     std::vector<Finding> findings;        // for that entry; a "no-setup" refusal without one
+    std::optional<std::string> sha256;    // the file's own, with the inventory
 };
 
 // Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too;
-// accepts: the findings --accept names.
+// accepts: the findings --accept names; inventory (sbom's): the hashes, the file's own
+// SHA-256 and what each entry is.
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
-                          const std::vector<std::string> &accepts = {});
+                          const std::vector<std::string> &accepts = {}, bool inventory = false);
 
 #endif

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "base/numbers.h"
-#include "base/sha256.h"
 #include "base/timestamp.h"
 #include "base/uuid.h"
-#include "branding/version_info.h"
-#include "files/range_reader.h"
-#include "pe/pe_image.h"
 #include "report/json_writer.h"
-#include "report/list_report.h"
 #include "table/names.h"
 
 namespace fs = std::filesystem;
@@ -49,9 +44,8 @@ std::optional<std::string> VersionValue(const std::vector<VersionString> &string
 
 // What the Properties page of a PE shows: its product's version and supplier; the product's
 // name too, where the component's name is its file's (an entry's).
-void AddVersionFacts(Component &component, const ResourceTree &resources, bool nameIsProduct)
+void AddVersionFacts(Component &component, const std::vector<VersionString> &strings, bool nameIsProduct)
 {
-    std::vector<VersionString> strings = VersionStrings(resources);
     std::optional<std::string> product = VersionValue(strings, "ProductName");
     if (product && nameIsProduct)
         component.name = *product;
@@ -73,55 +67,32 @@ bool IsAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// An entry: a program or a DLL when it is a PE image of one, with what its version
-// information says; otherwise a file.
-Component EntryComponent(const PackedFile &table, const FileEntry &entry, size_t index, CodePage codePage)
+Component EntryComponent(const ListedEntry &entry, size_t index, CodePage codePage)
 {
-    std::string name = PrintableName(entry.name, codePage, kWholeText);
-    Component component{"entry-" + std::to_string(index), "file", name, EntrySha256(table, entry), {}, {}, {}};
+    static const char *const kTypes[] = {"file", "application", "library"}; // by EntryKind
+    Component component{"entry-" + std::to_string(index), kTypes[static_cast<int>(entry.kind)],
+                        PrintableName(entry.name, codePage, kWholeText), *entry.sha256, {}, {}, {}};
     component.properties = {{"index", std::to_string(index)}, {"size", std::to_string(entry.size)}};
     if (!IsAscii(entry.name))
         component.properties.emplace_back("name-hex", HexBytes(entry.name));
-    std::optional<PeImage> image;
-    try {
-        image.emplace(table.EntryRange(entry), name);
-    } catch (const PackError &) {
-        return component; // no PE image: data
-    }
-    if (image->Characteristics() & kFileDll)
-        component.type = "library";
-    else if (image->Characteristics() & kFileExecutableImage)
-        component.type = "application";
-    try {
-        AddVersionFacts(component, ResourceTree(*image), false);
-    } catch (const PackError &error) {
-        component.properties.emplace_back("version-info-error", error.what());
-    }
+    AddVersionFacts(component, entry.versionStrings, false);
+    if (entry.versionError)
+        component.properties.emplace_back("version-info-error", *entry.versionError);
     return component;
-}
-
-std::string FileSha256(const fs::path &file)
-{
-    std::error_code ec;
-    uint64_t size = fs::file_size(file, ec);
-    if (ec)
-        throw FileError(file, "cannot read: " + ec.message());
-    Sha256 digest;
-    ForEachChunk({file, 0, size, true}, [&](const unsigned char *data, size_t chunk) { digest.Add(data, chunk); });
-    return digest.Hex();
 }
 
 // The listed file itself: a launcher is an application, named by its version information
 // where that names the product; a raw table is a file.
-Component SubjectComponent(const fs::path &file, const PackedFile &table)
+Component SubjectComponent(const ListedFile &listed)
 {
-    std::string fileName = file.filename().u8string();
-    bool launcher = table.Resources() != nullptr;
-    Component subject{launcher ? "launcher" : "table", launcher ? "application" : "file", fileName,
-                      FileSha256(file), {}, {}, {}};
+    std::string fileName = fs::u8path(listed.file).filename().u8string();
+    Component subject{listed.launcher ? "launcher" : "table", listed.launcher ? "application" : "file", fileName,
+                      *listed.sha256, {}, {}, {}};
     subject.properties = {{"kind", subject.ref}, {"file-name", fileName}};
-    if (launcher)
-        AddVersionFacts(subject, *table.Resources(), true);
+    std::vector<VersionString> strings;
+    for (const auto &version : listed.branding.versions)
+        strings.insert(strings.end(), version.strings.begin(), version.strings.end());
+    AddVersionFacts(subject, strings, true);
     return subject;
 }
 
@@ -182,12 +153,12 @@ void WriteMetadata(JsonWriter &json, const Component &subject, const SbomTool &t
 
 } // namespace
 
-std::string SbomJson(const fs::path &file, const PackedFile &table, CodePage codePage, const SbomTool &tool)
+std::string SbomJson(const ListedFile &listed, const SbomTool &tool)
 {
-    Component subject = SubjectComponent(file, table);
+    Component subject = SubjectComponent(listed);
     std::vector<Component> entries;
-    for (const auto &entry : table.Entries())
-        entries.push_back(EntryComponent(table, entry, entries.size() + 1, codePage));
+    for (const auto &entry : listed.entries)
+        entries.push_back(EntryComponent(entry, entries.size() + 1, listed.codePage));
 
     JsonWriter json;
     json.BeginObject();

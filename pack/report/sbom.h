@@ -4,21 +4,19 @@
 #define PACK_REPORT_SBOM_H
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "table/inputs.h"
-#include "table/table_reader.h"
+#include "report/listed_file.h"
 
 struct SbomTool {
     std::string version;              // launcher-pack's
     std::optional<uint64_t> timestamp; // SOURCE_DATE_EPOCH's, when set
 };
 
-// The document for table, read from file: the launcher (or raw table) as the subject, each
-// entry a component of it, in table order, with its SHA-256; names as codePage gives them.
-std::string SbomJson(const std::filesystem::path &file, const PackedFile &table, CodePage codePage,
-                     const SbomTool &tool);
+// The document of listed, read with its inventory: the launcher (or raw table) as the
+// subject, each entry a component of it, in table order, with its SHA-256; names in the
+// code page it was read with.
+std::string SbomJson(const ListedFile &listed, const SbomTool &tool);
 
 #endif

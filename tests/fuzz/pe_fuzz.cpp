@@ -24,6 +24,7 @@
 #include "preflight/preflight.h"
 #include "pe/resource_tree.h"
 #include "report/list_report.h"
+#include "report/sbom.h"
 #include "table/table_reader.h"
 
 namespace fs = std::filesystem;
@@ -160,14 +161,15 @@ private:
     const std::string &text_;
 };
 
-// list and list --json of the table, with digests, without a code page and with one of many
-// bytes.
+// list, list --json and sbom of the table, with digests and what each entry is, without a
+// code page and with one of many bytes.
 void CheckListJson()
 {
     for (CodePage codePage : {CodePage(), CodePage(932)}) {
         try {
-            ListedFile listed = ReadListedFile(InputPath().u8string(), codePage, true);
+            ListedFile listed = ReadListedFile(InputPath().u8string(), codePage, true, {}, true);
             JsonChecker(ListJson(listed)).Document();
+            JsonChecker(SbomJson(listed, {"0.0.0", 0})).Document();
             Expect(!ListText(listed).empty());
         } catch (const PackError &) {
         }
