@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "pack_tool.h"
+#include "payload.h"
 #include "signer.h"
 
 using namespace packtest;
@@ -15,7 +16,6 @@ using testing::IsEmpty;
 
 namespace {
 
-const char kFrench[] = "donn\xc3\xa9" "es.txt"; // données.txt
 // The namespace launcher-pack derives its serial numbers in.
 const char kSerialNamespace[] = "21e9c535-2a1e-4efa-96f8-10f31ddd281e";
 
@@ -35,24 +35,8 @@ void MarkAsDll(const fs::path &path)
     WriteBytes(path, image);
 }
 
-class Sbom : public testing::Test {
+class Sbom : public PayloadTest {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(dist_);
-        fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
-        WriteBytes(dist_ / kFrench, "des données\n");
-    }
-
-    fs::path Make(const std::string &name, std::vector<std::string> args, const std::string &command = "pack")
-    {
-        fs::path out = dir_ / name;
-        args.insert(args.begin(), {command, "-o", out.string()});
-        RunResult run = RunPack(args);
-        EXPECT_EQ(run.status, 0) << run.err;
-        return out;
-    }
-
     // A launcher with version information, whose payload holds a program and a DLL that have
     // their own.
     fs::path Branded()
@@ -94,8 +78,6 @@ protected:
         return run.out.substr(0, run.out.size() - 1);
     }
 
-    ScratchDir dir_;
-    fs::path dist_ = dir_ / "dist";
     int documents_ = 0;
 };
 
@@ -163,17 +145,35 @@ TEST_F(Sbom, HashesAreThoseOfTheExtractedFiles)
     EXPECT_EQ(Field(document, "dependencies"), "[{\"ref\": \"launcher\", \"dependsOn\": " + dependsOn + "]}]");
 }
 
-TEST_F(Sbom, KindsAndVersionInformation)
+TEST_F(Sbom, SubjectIsTheLauncherOrTheTable)
+{
+    fs::path branded = Branded();
+    struct Case {
+        fs::path file;
+        const char *type, *ref, *name, *version, *supplier;
+    } cases[] = {
+        // The launcher, named by its version information.
+        {branded, "application", "launcher", "Example Suite", "\"2.1\"", "\"Example \\\"Ltd\\\"\""},
+        {Make("payload.table", {"--codepage", "1252", dist_.string()}, "table"), "file", "table", "payload.table",
+         "null", "null"},
+    };
+    for (const Case &c : cases) {
+        fs::path document = Document({c.file.string()});
+        EXPECT_EQ(Field(document, "metadata.component.type"), "\"" + std::string(c.type) + "\"") << c.file;
+        EXPECT_EQ(Field(document, "metadata.component.bom-ref"), "\"" + std::string(c.ref) + "\"") << c.file;
+        EXPECT_EQ(Field(document, "metadata.component.properties.setup-launcher:kind"), "\"" + std::string(c.ref) + "\"");
+        EXPECT_EQ(Field(document, "metadata.component.name"), "\"" + std::string(c.name) + "\"") << c.file;
+        EXPECT_EQ(Field(document, "metadata.component.version"), c.version) << c.file;
+        EXPECT_EQ(Field(document, "metadata.component.supplier.name"), c.supplier) << c.file;
+        EXPECT_EQ(Field(document, "metadata.tools.components.0.name"), "\"launcher-pack\"");
+        EXPECT_EQ(Field(document, "metadata.tools.components.0.version"), "\"" LAUNCHER_PACK_VERSION "\"");
+        EXPECT_EQ(Field(document, "dependencies.0.ref"), "\"" + std::string(c.ref) + "\"") << c.file;
+    }
+}
+
+TEST_F(Sbom, EntriesAsWhatTheyAre)
 {
     fs::path document = Document({"--codepage", "1252", Branded().string()});
-    // The launcher, named by its version information.
-    EXPECT_EQ(Field(document, "metadata.component.type"), "\"application\"");
-    EXPECT_EQ(Field(document, "metadata.component.name"), "\"Example Suite\"");
-    EXPECT_EQ(Field(document, "metadata.component.version"), "\"2.1\"");
-    EXPECT_EQ(Field(document, "metadata.component.supplier.name"), "\"Example \\\"Ltd\\\"\"");
-    EXPECT_EQ(Field(document, "metadata.component.properties.setup-launcher:kind"), "\"launcher\"");
-    EXPECT_EQ(Field(document, "metadata.tools.components.0.name"), "\"launcher-pack\"");
-    EXPECT_EQ(Field(document, "metadata.tools.components.0.version"), "\"" LAUNCHER_PACK_VERSION "\"");
     // dist/ sorted by name: données.txt, inner.dll, inner.exe, setup.exe.
     struct Case {
         const char *name, *type, *version, *productName;
@@ -211,17 +211,6 @@ TEST_F(Sbom, NamesInACodePage)
         EXPECT_EQ(Field(document, "components.0.properties.setup-launcher:name-hex"), "\"646f6e6ee965732e747874\"");
         EXPECT_EQ(Field(document, "components.1.properties.setup-launcher:name-hex"), "null");
     }
-}
-
-TEST_F(Sbom, RawTableIsItsOwnSubject)
-{
-    fs::path document = Document({Make("payload.table", {"--codepage", "1252", dist_.string()}, "table").string()});
-    EXPECT_EQ(Field(document, "metadata.component.type"), "\"file\"");
-    EXPECT_EQ(Field(document, "metadata.component.bom-ref"), "\"table\"");
-    EXPECT_EQ(Field(document, "metadata.component.name"), "\"payload.table\"");
-    EXPECT_EQ(Field(document, "metadata.component.version"), "null");
-    EXPECT_EQ(Field(document, "metadata.component.properties.setup-launcher:kind"), "\"table\"");
-    EXPECT_EQ(Field(document, "dependencies.0.ref"), "\"table\"");
 }
 
 TEST_F(Sbom, SameLauncherSameBytes)

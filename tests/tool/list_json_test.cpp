@@ -7,6 +7,7 @@
 
 #include "icon_files.h"
 #include "pack_tool.h"
+#include "payload.h"
 #include "pe/pe_writer.h"
 #include "pe/resource_tree.h"
 
@@ -15,8 +16,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 namespace {
-
-const char kFrench[] = "donn\xc3\xa9" "es.txt"; // données.txt
 
 // Questions to Python's parser about documents of list --json, answered by one run of it.
 class Parser {
@@ -71,24 +70,8 @@ private:
     std::vector<bool> whole_;
 };
 
-class ListJson : public testing::Test {
+class ListJson : public PayloadTest {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(dist_);
-        fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
-        WriteBytes(dist_ / kFrench, "des données\n");
-    }
-
-    fs::path Make(const std::string &name, std::vector<std::string> args, const std::string &command = "pack")
-    {
-        fs::path out = dir_ / name;
-        args.insert(args.begin(), {command, "-o", out.string()});
-        RunResult run = RunPack(args);
-        EXPECT_EQ(run.status, 0) << run.err;
-        return out;
-    }
-
     // list --json with these arguments, written to a file for the parser.
     fs::path Json(const std::vector<std::string> &args)
     {
@@ -102,8 +85,6 @@ protected:
         return file;
     }
 
-    ScratchDir dir_;
-    fs::path dist_ = dir_ / "dist";
     int documents_ = 0;
 };
 
