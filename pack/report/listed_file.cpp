@@ -1,5 +1,6 @@
 #include "report/listed_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/error.h"
@@ -15,11 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Through buffer, kept for every range read.
-std::string RangeSha256(const FileRange &range, ChunkBuffer &buffer)
+// Through buffer, kept for every range read; start, when given, gets the first two bytes,
+// which tell a PE image.
+std::string RangeSha256(const FileRange &range, ChunkBuffer &buffer, std::string *start = nullptr)
 {
     Sha256 digest;
-    ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) {
+        if (start && start->size() < 2)
+            start->append(reinterpret_cast<const char *>(data), std::min<size_t>(size, 2 - start->size()));
+        digest.Add(data, size);
+    });
     return digest.Hex();
 }
 
@@ -84,9 +90,11 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
         ListedEntry &listedEntry = listed.entries.emplace_back();
         listedEntry.name = entry.name;
         listedEntry.size = entry.size;
+        // Only an entry that starts as an image is read as one: opening each would cost more.
+        std::string start;
         if (hash || inventory)
-            listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer);
-        if (inventory)
+            listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer, &start);
+        if (inventory && start == "MZ")
             ReadEntryImage(table, entry, listedEntry);
     }
     if (inventory)
