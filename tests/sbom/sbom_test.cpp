@@ -105,7 +105,7 @@ TEST_F(Sbom, NamesEveryEntryAsListDoes)
         RunResult listed = RunPack(list);
         ASSERT_EQ(listed.status, 0) << c.what << listed.err;
         WriteBytes(dir_ / "list.json", listed.out);
-        RunResult entries = RunProgram({"python3", LIST_JSON_AS_TEXT, (dir_ / "list.json").string()});
+        RunResult entries = RunProgram({"python3", LIST_JSON_AS_TEXT, "text", (dir_ / "list.json").string()});
         RunResult components = RunProgram({DEBIAN_PYTHON3, CYCLONEDX_PY, "components", document.string()});
         EXPECT_EQ(components.status, 0) << c.what << components.err;
         ASSERT_FALSE(components.out.empty()) << c.what;
