@@ -115,17 +115,18 @@ const CommandHelp kVerifyHelp = {
 
 const CommandHelp kSbomHelp = {
     "sbom", "launcher-pack sbom [--codepage CP] [-o OUT] FILE",
-    "Writes what FILE, a launcher or a raw table, carries as a software bill of materials: a\n"
-    "CycloneDX 1.6 document in JSON, to standard output or to OUT. FILE is its subject, with\n"
-    "its SHA-256 and, for a launcher, the product, version and company of its version\n"
-    "information; each entry of the table is a component of it, in table order, with its\n"
-    "name (as list shows it, with --codepage as for list), SHA-256 and size, and for a\n"
-    "program or DLL the version information it carries. The same FILE gives the same bytes:\n"
-    "the serial number is derived from its SHA-256, and the document is dated only when\n"
-    "SOURCE_DATE_EPOCH is set (SBOM in the man page). A malformed FILE is refused as list\n"
-    "refuses it, and nothing is written.\n",
+    "Writes what FILE, a launcher or a raw table, carries as a software bill of\n"
+    "materials: a CycloneDX 1.6 document in JSON, to standard output or to OUT. FILE\n"
+    "is its subject, with its SHA-256 and, for a launcher, the product, version and\n"
+    "company of its version information; each entry of the table is a component of\n"
+    "it, in table order, with its name (as list shows it, with --codepage as for\n"
+    "list), SHA-256 and size, and for a program or DLL the version information it\n"
+    "carries. The same FILE gives the same bytes: the serial number is derived from\n"
+    "its SHA-256, and the document is dated only when SOURCE_DATE_EPOCH is set (SBOM\n"
+    "in the man page). A malformed FILE is refused as list refuses it, and nothing\n"
+    "is written.\n",
     "  launcher-pack sbom -o my-setup.cdx.json my-setup.exe\n"
-    "  SOURCE_DATE_EPOCH=$(date +%s) launcher-pack sbom --codepage 1252 my-setup.exe\n"};
+    "  launcher-pack sbom --codepage 1252 my-setup.exe\n"};
 
 namespace {
 
