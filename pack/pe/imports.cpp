@@ -96,12 +96,14 @@ bool ImportsFunction(const RvaBytes &at, uint32_t thunks, bool pe32Plus, std::st
 uint16_t DependentLoadFlags(const RvaBytes &at, const PeImage &image)
 {
     DataDirectory directory = image.Directory(kLoadConfigDirectory);
-    if (directory.address == 0)
+    // A configuration in no section's data, or too short for its Size, gives no flags: the
+    // imports are then looked for as without one, which is what the findings assume.
+    if (directory.address == 0 || !image.SectionRest(directory.address))
         return 0;
     const uint32_t field = image.IsPe32Plus() ? kDependentLoadFlags64 : kDependentLoadFlags32;
     ByteView config = at(directory.address, field + 2);
     // The structure's own Size says which fields it has: older ones end before this one.
-    if (config.U32(kLoadConfigSize) < field + 2 || !config.Has(field, 2))
+    if (!config.Has(kLoadConfigSize, 4) || config.U32(kLoadConfigSize) < field + 2 || !config.Has(field, 2))
         return 0;
     return config.U16(field);
 }

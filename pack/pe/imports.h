@@ -36,7 +36,8 @@ bool ImportsFunction(const RvaBytes &at, uint32_t thunks, bool pe32Plus, std::st
                      uint32_t &budget);
 
 // The DependentLoadFlags of the image's load configuration: the LOAD_LIBRARY_SEARCH_* flags
-// Windows 10 1607 and later resolve its static imports with; 0 when it has none.
+// Windows 10 1607 and later resolve its static imports with; 0 when it has none, or none that
+// can be read.
 uint16_t DependentLoadFlags(const RvaBytes &at, const PeImage &image);
 
 // LOAD_LIBRARY_SEARCH_SYSTEM32: only the system folder.

@@ -27,15 +27,18 @@ const char kPlantableRemedy[] =
     "payload too; ship any other DLL in the payload or link it statically; a program that loads a DLL itself, "
     "or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first";
 const char kInTemp[] = " first in the temporary folder, where other programs can place their own";
-// Most programs import a few hundred functions of kernel32.dll: enough to find one among them.
+// Most programs import a few hundred functions of kernel32.dll: enough to find one among them,
+// for the setup program and the payload DLLs together.
 const uint32_t kMostThunksRead = 1 << 14;
+// The DLLs a chain shows at each end; a longer one shows how many lie between.
+const size_t kChainEnds = 3;
 
 // Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
 // as the walker keeps it. A chunk of the file is kept for the next read, as the names of a
 // table mostly lie side by side.
 RvaBytes ReaderOf(const PeImage &image)
 {
-    const uint64_t kChunk = 64 << 10;
+    const uint64_t kChunk = 4 << 10;
     auto chunk = std::make_shared<ByteView>();
     return [&image, chunk, kChunk](uint32_t rva, uint32_t most) {
         std::optional<FileRange> range = image.SectionRest(rva);
@@ -58,10 +61,16 @@ bool ExportsSetDefaultDllDirectories(const std::string &dll)
     return SameFileName(dll, "kernel32.dll") || AsciiLower(dll).rfind("api-ms-win-core-libraryloader-", 0) == 0;
 }
 
+// A DLL on a chain from setup.exe: its name as imported, and the link of its importer.
+struct Link {
+    std::string name;
+    size_t importer; // the index of the importer's link; its own for setup.exe
+};
+
 // An image to read the imports of: setup.exe, or a DLL of the payload it reaches.
 struct Node {
     const PayloadFile *file; // null for setup.exe
-    std::string chain;       // "setup.exe → engine.dll"
+    size_t link;             // its place in the chain from setup.exe
     uint16_t importerMachine = 0;
     bool delayLoaded = false; // reached through a delay-load somewhere on the chain
 };
@@ -81,7 +90,8 @@ public:
     void Run(const PeImage &setup, const std::string &name)
     {
         visited_.insert(AsciiLower(name)); // a DLL that imports setup.exe reads it no second time
-        Walk(setup, {nullptr, name, setup.Machine(), false});
+        links_.push_back({name, 0});
+        Walk(setup, {nullptr, 0, setup.Machine(), false});
         while (!queue_.empty()) {
             Node node = std::move(queue_.front());
             queue_.pop_front();
@@ -91,29 +101,62 @@ public:
     }
 
 private:
+    // "setup.exe → engine.dll", with at most kChainEnds DLLs at each end: a chain as deep as the
+    // payload is long is built only for the findings shown.
+    std::string Chain(size_t link) const
+    {
+        std::vector<const std::string *> names;
+        for (;; link = links_[link].importer) {
+            names.push_back(&links_[link].name);
+            if (link == 0)
+                break;
+        }
+        const char *arrow = " \xe2\x86\x92 ";
+        std::string chain;
+        for (size_t i = names.size(); i-- > 0;) {
+            size_t fromStart = names.size() - 1 - i;
+            if (fromStart == kChainEnds + 1 && names.size() > 2 * kChainEnds + 2) {
+                chain += arrow + std::string("\xe2\x80\xa6 (") + std::to_string(names.size() - 2 * kChainEnds - 2) +
+                         " more DLLs)";
+                i = kChainEnds + 1;
+                continue;
+            }
+            chain += (chain.empty() ? "" : arrow) + *names[i];
+        }
+        return chain;
+    }
+
     void Visit(const Node &node)
     {
         std::optional<PeImage> dll;
         try {
             dll.emplace(node.file->range, node.file->name);
         } catch (const PackError &error) {
-            return Broken(node, "not-a-dll", error.what() + std::string(": no DLL"));
+            return Broken(node, "not-a-dll", "pack an intact " + node.file->name,
+                          [&] { return error.what() + std::string(": no DLL"); });
         }
         if (dll->Machine() != node.importerMachine)
-            return Broken(node, "dll-machine",
-                          node.chain + " is built for machine " + Hex(dll->Machine()) + ", the program importing "
-                              "it for " + Hex(node.importerMachine) + ": Windows cannot load it into that process");
+            return Broken(node, "dll-machine", "ship a DLL of the same machine as the program that imports it", [&] {
+                return Chain(node.link) + " is built for machine " + Hex(dll->Machine()) + ", the program importing "
+                       "it for " + Hex(node.importerMachine) + ": Windows cannot load it into that process";
+            });
         Walk(*dll, node);
     }
 
     // A payload DLL that cannot load: setup.exe does not start when it imports it statically,
-    // all along the chain, and fails at its first call when a delay-load is on it.
-    void Broken(const Node &node, const char *code, const std::string &problem)
+    // all along the chain, and fails at its first call when a delay-load is on it. Past
+    // kMostFindingsOfAKind they are counted, and their problems never put into words.
+    template <typename Problem>
+    void Broken(const Node &node, const char *code, const std::string &remedy, Problem problem)
     {
         bool refusal = !node.delayLoaded;
+        if (++broken_ > kMostFindingsOfAKind) {
+            brokenRefused_ = brokenRefused_ || refusal;
+            return;
+        }
         findings_.push_back({refusal ? Severity::Refusal : Severity::Warning, code, node.file->name,
-                             problem + ": " + (refusal ? kNeverStarts : "the program fails when it first calls it"),
-                             "ship a DLL of the same machine as the program that imports it"});
+                             problem() + ": " + (refusal ? kNeverStarts : "the program fails when it first calls it"),
+                             remedy});
     }
 
     void Walk(const PeImage &image, const Node &node)
@@ -121,7 +164,6 @@ private:
         RvaBytes at = ReaderOf(image);
         std::set<std::string> ownRedirects = node.file ? DllRedirects(image) : std::set<std::string>();
         bool setsDirectories = false;
-        uint32_t thunkBudget = kMostThunksRead;
         try {
             bool systemFirst = DependentLoadFlags(at, image) & kLoadLibrarySearchSystem32;
             ForEachImportedDll(at, image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
@@ -131,17 +173,15 @@ private:
                                                        " DLL names in their import tables together");
                                    if (!dll.delayLoaded && !setsDirectories && ExportsSetDefaultDllDirectories(dll.name))
                                        setsDirectories = ImportsFunction(at, dll.thunks, image.IsPe32Plus(),
-                                                                         "SetDefaultDllDirectories", thunkBudget);
+                                                                         "SetDefaultDllDirectories", thunkBudget_);
                                    Import(node, image, dll, ownRedirects, systemFirst, setsDirectories);
                                });
         } catch (const PackError &error) {
-            std::string what = node.file ? node.file->name : node.chain;
-            findings_.push_back({node.delayLoaded ? Severity::Warning : Severity::Refusal,
-                                 node.file ? "not-a-dll" : "not-a-program", node.file ? what : "",
-                                 node.chain + ": its import tables cannot be read (" + error.what() + "): " +
-                                     (node.delayLoaded ? "the program fails when it first calls it"
-                                                       : kNeverStarts),
-                                 "pack an intact " + what});
+            auto problem = [&] { return Chain(node.link) + ": its import tables cannot be read (" + error.what() + ")"; };
+            if (node.file)
+                return Broken(node, "not-a-dll", "pack an intact " + node.file->name, problem);
+            findings_.push_back({Severity::Refusal, "not-a-program", "", problem() + ": " + kNeverStarts,
+                                 "pack an intact " + links_[0].name});
         }
     }
 
@@ -173,35 +213,37 @@ private:
         std::string lower = AsciiLower(dll.name);
         auto file = payload_.find(lower);
         if (file != payload_.end()) {
-            if (visited_.insert(lower).second)
-                queue_.push_back({file->second, node.chain + " \xe2\x86\x92 " + dll.name, image.Machine(),
-                                  node.delayLoaded || dll.delayLoaded});
+            if (visited_.insert(lower).second) {
+                links_.push_back({dll.name, node.link});
+                queue_.push_back({file->second, links_.size() - 1, image.Machine(), node.delayLoaded || dll.delayLoaded});
+            }
             return;
         }
         if (redirected_.count(lower) || (!dll.delayLoaded && ownRedirects.count(lower)))
             return;
         if (!dll.delayLoaded && systemFirst)
-            return Report(dll.name, Severity::Note,
-                          node.chain + " imports " + Quoted(dll.name) + ", which its DependentLoadFlags (" +
+            return Report(node, dll.name, Severity::Note,
+                          " imports " + Quoted(dll.name) + ", which its DependentLoadFlags (" +
                               Hex(kLoadLibrarySearchSystem32) + ") load from the system folder on Windows 10 1607 "
                               "and later; older Windows looks for it" + kInTemp);
         if (dll.delayLoaded && setsDirectories)
-            return Report(dll.name, Severity::Note,
-                          node.chain + " delay-loads " + Quoted(dll.name) + " and imports SetDefaultDllDirectories, "
+            return Report(node, dll.name, Severity::Note,
+                          " delay-loads " + Quoted(dll.name) + " and imports SetDefaultDllDirectories, "
                               "so it most likely limits the search to the system folder before its first call; "
                               "otherwise Windows looks for it" + kInTemp);
-        Report(dll.name, Severity::Warning, node.chain + " imports " + Quoted(dll.name) + ", which Windows looks for" + kInTemp);
+        Report(node, dll.name, Severity::Warning, " imports " + Quoted(dll.name) + ", which Windows looks for" + kInTemp);
     }
 
-    // Each DLL once: the first kMostFindingsOfAKind by name, the rest counted.
-    void Report(const std::string &dll, Severity severity, const std::string &message)
+    // Each DLL once: the first kMostFindingsOfAKind by name, the rest counted. what follows the
+    // chain to the importer.
+    void Report(const Node &node, const std::string &dll, Severity severity, const std::string &what)
     {
         std::string lower = AsciiLower(dll);
         if (reported_.count(lower))
             return;
         if (reported_.size() < kMostFindingsOfAKind) {
             reported_.insert(lower);
-            findings_.push_back({severity, "plantable-dll", dll, message, kPlantableRemedy});
+            findings_.push_back({severity, "plantable-dll", dll, Chain(node.link) + what, kPlantableRemedy});
             return;
         }
         if (more_.insert(std::hash<std::string>()(lower)).second)
@@ -210,6 +252,11 @@ private:
 
     void CountTheRest()
     {
+        if (broken_ > kMostFindingsOfAKind)
+            findings_.push_back({brokenRefused_ ? Severity::Refusal : Severity::Warning, "not-a-dll", "",
+                                 std::to_string(broken_ - kMostFindingsOfAKind) + " more DLLs of the payload beyond "
+                                     "the " + std::to_string(kMostFindingsOfAKind) + " named cannot load",
+                                 "ship intact DLLs of the same machine as the programs that import them"});
         if (more_.empty())
             return;
         findings_.push_back({moreWarned_ ? Severity::Warning : Severity::Note, "plantable-dll", "",
@@ -222,8 +269,10 @@ private:
     std::map<std::string, const PayloadFile *> payload_;
     std::set<std::string> redirected_, visited_, reported_;
     std::unordered_set<size_t> more_;
-    bool moreWarned_ = false;
-    size_t namesRead_ = 0;
+    bool moreWarned_ = false, brokenRefused_ = false;
+    size_t namesRead_ = 0, broken_ = 0;
+    uint32_t thunkBudget_ = kMostThunksRead;
+    std::vector<Link> links_;
     std::deque<Node> queue_;
 };
 

@@ -32,13 +32,23 @@ void Put32(std::string &bytes, size_t at, uint32_t value)
     PutUint32(reinterpret_cast<unsigned char *>(&bytes[at]), value);
 }
 
+fs::path Write(const fs::path &path, const std::string &bytes, uint64_t sparseSize = 0)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    if (sparseSize)
+        fs::resize_file(path, sparseSize);
+    return path;
+}
+
 struct Directory {
     uint32_t index, offset, size; // offset in the section
 };
 
-// A PE32 i386 program of one section, section, at RVA 0x1000, with these data directories.
+// A PE32 i386 program (or DLL) of one section, section, at RVA 0x1000, with these data
+// directories.
 std::string Image(const std::string &section, const std::vector<Directory> &directories,
-                  uint32_t sizeOfHeaders = kSectionOffset)
+                  uint32_t sizeOfHeaders = kSectionOffset, bool dll = false)
 {
     std::string image(kSectionOffset, '\0');
     image[0] = 'M', image[1] = 'Z';
@@ -48,7 +58,7 @@ std::string Image(const std::string &section, const std::vector<Directory> &dire
     Put16(image, coff + kCoffMachine, kMachineI386);
     Put16(image, coff + kCoffNumberOfSections, 1);
     Put16(image, coff + kCoffSizeOfOptionalHeader, 224);
-    Put16(image, coff + kCoffCharacteristics, kFileExecutableImage | 0x0100); // for 32-bit machines
+    Put16(image, coff + kCoffCharacteristics, kFileExecutableImage | 0x0100 | (dll ? uint32_t(kFileDll) : 0)); // 32-bit
     Put16(image, optional + kOptMagic, kMagicPe32);
     Put32(image, optional + 16, kSectionRva);
     Put32(image, optional + kOptImageBase, 0x400000);
@@ -112,6 +122,72 @@ std::string DistinctImportsImage()
     for (uint32_t i = 0; i < dlls; i++)
         Put32(section, importTable + 20 * i + 12, kSectionRva + names[i]);
     return Image(section, {{kImportDirectory, importTable, 20 * (dlls + 1)}});
+}
+
+// A program or DLL whose import table names these DLLs, each with an empty lookup table, and
+// these data directories besides.
+std::string ImportingImage(const std::vector<std::string> &dlls, bool dll = false,
+                           std::vector<Directory> directories = {})
+{
+    std::string section(4, '\0'); // the empty lookup table all descriptors share
+    std::vector<uint32_t> names;
+    for (const std::string &name : dlls) {
+        names.push_back(static_cast<uint32_t>(section.size()));
+        section += name + std::string(1, '\0');
+    }
+    uint32_t table = static_cast<uint32_t>(section.size());
+    section.resize(table + 20 * (dlls.size() + 1));
+    for (size_t i = 0; i < dlls.size(); i++) {
+        Put32(section, table + 20 * i, kSectionRva);
+        Put32(section, table + 20 * i + 12, kSectionRva + names[i]);
+    }
+    directories.push_back({kImportDirectory, table, static_cast<uint32_t>(20 * (dlls.size() + 1))});
+    return Image(section, directories, kSectionOffset, dll);
+}
+
+// A payload of count DLLs, setup.exe importing the first, each the next, the last VERSION.dll.
+fs::path DllChain(const fs::path &dir, int count)
+{
+    auto name = [](int i) { return "d" + std::to_string(i) + ".dll"; };
+    Write(dir / "setup.exe", ImportingImage({name(0)}));
+    for (int i = 0; i < count; i++)
+        Write(dir / name(i), ImportingImage({i + 1 < count ? name(i + 1) : "VERSION.dll"}, true));
+    return dir;
+}
+
+// A payload whose setup.exe imports count DLLs of it, each importing 32,768 functions of
+// KERNEL32.dll by two names 128 KiB apart, taken in turn.
+fs::path ThunkDlls(const fs::path &dir, int count)
+{
+    const uint32_t far = 128 << 10, thunks = 1 << 15;
+    std::string section = std::string("KERNEL32.dll", 12) + std::string(4, '\0') + std::string(2, '\0') + "GetVersion";
+    section.resize(far);
+    section += std::string(2, '\0') + "GetTickCount";
+    section.resize(section.size() + 4);
+    uint32_t lookup = static_cast<uint32_t>(section.size());
+    for (uint32_t i = 0; i < thunks; i++)
+        Put32(section, lookup + 4 * i, kSectionRva + (i % 2 ? far : 16));
+    uint32_t table = static_cast<uint32_t>(section.size()) + 4;
+    Put32(section, table, kSectionRva + lookup);
+    Put32(section, table + 12, kSectionRva);
+    Put32(section, table + 16, kSectionRva + lookup);
+    section.resize(table + 40);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++)
+        Write(dir / names.emplace_back("t" + std::to_string(i) + ".dll"),
+              Image(section, {{kImportDirectory, table, 40}}, kSectionOffset, true));
+    Write(dir / "setup.exe", ImportingImage(names));
+    return dir;
+}
+
+// A payload whose setup.exe imports count files of it that are no DLLs.
+fs::path BrokenDlls(const fs::path &dir, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++)
+        Write(dir / names.emplace_back("b" + std::to_string(i) + ".dll"), "not a DLL");
+    Write(dir / "setup.exe", ImportingImage(names));
+    return dir;
 }
 
 // As many different DLLs as both tables of 1 MiB hold, each named once: names starting at each
@@ -285,15 +361,6 @@ std::string NamespaceManifest(size_t size, size_t elements)
     return "<assembly xmlns=\"urn:" + std::string(size, 'x') + "\">" + body + "</assembly>";
 }
 
-fs::path Write(const fs::path &path, const std::string &bytes, uint64_t sparseSize = 0)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-    if (sparseSize)
-        fs::resize_file(path, sparseSize);
-    return path;
-}
-
 } // namespace
 
 std::string DelayLoadProgram(const std::string &function)
@@ -332,6 +399,13 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
     std::string many = Write(dir / "many" / "setup.exe", ManyDllsImage()).string();
     std::string icon = Write(dir / "shared.ico", SharedImageIcon(65535, 40)).string();
     fs::path headers = Write(dir / "headers.exe", Image("data", {}, 0x80000000u), 2 * gib + 0x1000);
+    std::string chain = DllChain(dir / "chain", 1000).string(), broken = BrokenDlls(dir / "broken", 1000).string();
+    std::string table = (dir / "broken.table").string();
+    std::string thunks = ThunkDlls(dir / "thunks", 20).string();
+    // A load configuration past every section, claiming 4 GiB: as none.
+    std::string config =
+        Write(dir / "config" / "setup.exe", ImportingImage({"VERSION.dll"}, false, {{kLoadConfigDirectory, 0x7fff0000, ~0u}}))
+            .string();
     return {
         {"one DLL in 85,193 descriptors", {"pack", "-o", out, "--stub", s, imports}, 0, ""},
         {"a launcher of it listed", list(out), 0, "imports only known DLLs"},
@@ -339,6 +413,15 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
         {"85,193 DLLs of different names in both tables", {"pack", "-o", out, "--stub", s, many}, 0,
          "85173 more DLLs beyond the 20 named"},
         {"a launcher of it listed as JSON", {"list", "--json", out}, 0, "85173 more DLLs beyond the 20 named"},
+        {"a chain of 1,000 DLLs of the payload", {"pack", "-o", out, "--stub", s, chain}, 0,
+         "setup.exe \xe2\x86\x92 d0.dll \xe2\x86\x92 d1.dll \xe2\x86\x92 d2.dll \xe2\x86\x92 \xe2\x80\xa6 (993 more DLLs) "
+         "\xe2\x86\x92 d996.dll \xe2\x86\x92 d997.dll \xe2\x86\x92 d998.dll \xe2\x86\x92 d999.dll imports VERSION.dll"},
+        {"1,000 files of the payload imported that are no DLLs", {"table", "-o", table, broken}, 0, ""},
+        {"a table of them listed as JSON", {"list", "--json", table}, 0,
+         "980 more DLLs of the payload beyond the 20 named cannot load"},
+        {"20 DLLs of the payload importing 32,768 functions each", {"pack", "-o", out, "--stub", s, thunks}, 0, ""},
+        {"a load configuration past every section", {"pack", "-o", out, "--stub", s, config}, 0,
+         "setup.exe imports VERSION.dll"},
         {"65,535 languages sharing one data entry", list(Write(dir / "languages.exe", ResourceImage({65535}))), 1,
          "holds no file table"},
         {"a table of 100,000 entries", list(Write(dir / "table.exe", ResourceImage({100000}))), 1,
