@@ -75,9 +75,12 @@ void CheckMachine(const PeImage &image, const std::string &name, std::vector<Fin
 void CheckManifestLevels(ExecutionLevel launcher, ExecutionLevel setup, bool setupDetected, const std::string &name,
                          std::vector<Finding> &findings)
 {
-    const std::string remedy = "give both manifests the same execution level";
     auto add = [&](Severity severity, const std::string &message) {
-        findings.push_back({severity, "execution-level", LevelName(setup), message, remedy});
+        // setup.exe without a manifest has no level to match.
+        findings.push_back({severity, "execution-level", LevelName(setup), message,
+                            setupDetected ? "give " + name + " an execution level in a manifest of its own, or give "
+                                                "--manifest with a requireAdministrator manifest"
+                                          : "give both manifests the same execution level"});
     };
     const std::string unstated = name + " states no execution level, so Windows takes it for an installer and asks "
                                         "to elevate it, which it cannot from ";

@@ -219,7 +219,10 @@ const Case kCases[] = {
      "to elevate it, but the launcher states no execution level, and neither its name myapp.exe",
      "", "myapp.exe"},
     {"no level under asInvoker", "known.exe", {}, {"warning execution-level:no execution level"},
-     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer",
+     "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer and asks "
+     "to elevate it, which it cannot from the asInvoker launcher: it fails wherever installer detection is on, the "
+     "default outside enterprise editions\nlauncher-pack: note: give setup.exe an execution level in a manifest of "
+     "its own, or give --manifest with a requireAdministrator manifest",
      "asInvoker.manifest", "myapp.exe"},
     {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level"},
      "from the highestAvailable launcher when a standard user runs it", "highestAvailable.manifest", "myapp.exe"},
