@@ -7,6 +7,8 @@
         ships them), formats included; prints each error with its place, exits 1 on any.
     cyclonedx.py components DOCUMENT
         prints the components as list --hash prints entries: size, SHA-256 and name.
+    cyclonedx.py entries LIST-JSON
+        prints the entries of a document of list --json --hash the same way.
     cyclonedx.py field DOCUMENT PATH
         prints the value at PATH (metadata.component.name, components.0.properties.
         setup-launcher:size...) as JSON; a step that is no number picks from a list the item
@@ -76,6 +78,13 @@ def components(name):
     return 0
 
 
+def entries(name):
+    for index, entry in enumerate(load(name)["tables"][0]["entries"], 1):
+        assert entry["index"] == index, entry
+        print("%10d  %s  %s" % (entry["size"], entry["sha256"], entry["name"]))
+    return 0
+
+
 def field(name, path):
     doc = load(name)
     for step in path.split("."):
@@ -96,6 +105,8 @@ def main():
         return validate(args[0], args[1:])
     if command == "components":
         return components(args[0])
+    if command == "entries":
+        return entries(args[0])
     return field(args[0], args[1])
 
 

@@ -105,11 +105,11 @@ TEST_F(Sbom, NamesEveryEntryAsListDoes)
         RunResult listed = RunPack(list);
         ASSERT_EQ(listed.status, 0) << c.what << listed.err;
         WriteBytes(dir_ / "list.json", listed.out);
-        RunResult entries = RunProgram({"python3", LIST_JSON_AS_TEXT, "text", (dir_ / "list.json").string()});
+        RunResult entries = RunProgram({DEBIAN_PYTHON3, CYCLONEDX_PY, "entries", (dir_ / "list.json").string()});
         RunResult components = RunProgram({DEBIAN_PYTHON3, CYCLONEDX_PY, "components", document.string()});
         EXPECT_EQ(components.status, 0) << c.what << components.err;
         ASSERT_FALSE(components.out.empty()) << c.what;
-        EXPECT_EQ(entries.out.substr(0, components.out.size()), components.out) << c.what;
+        EXPECT_EQ(components.out, entries.out) << c.what;
 
         // The subject's digest is sha256sum's, and the serial number the version 5 UUID of it.
         fs::path subject = c.args.back();
