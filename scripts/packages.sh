@@ -2,7 +2,7 @@
 # the scripts beside it, and named by scripts/ensure-packages.sh LIST, as the README does.
 # The launcher and the Linux launcher-pack, and the HTML of its man page and README (the
 # README's "Building").
-BUILD_PACKAGES="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686 libicu-dev libexpat1-dev libgcrypt20-dev mandoc cmark-gfm"
+BUILD_PACKAGES="cmake make g++ g++-mingw-w64-i686 binutils-mingw-w64-i686 libicu-dev libexpat1-dev libgcrypt20-dev libgnutls28-dev mandoc cmark-gfm"
 # The launcher under Wine: the demo, the tests, the benchmark.
 WINE_PACKAGES="wine wine32:i386"
 # The Debian package: cpack's DEB generator runs dpkg-shlibdeps (dpkg-dev) and file.

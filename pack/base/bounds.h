@@ -50,4 +50,9 @@ constexpr size_t kMostDirectoryEntries = 65536;
 constexpr size_t kMostResources = 98304;
 constexpr size_t kLongestResourceName = 256;
 
+// An image's certificate table, read whole: a signature with its chain and time stamp takes
+// a few kilobytes, and dual signing doubles it. The signatures in it, nested ones included.
+constexpr uint64_t kLongestCertificateTable = 4 << 20;
+constexpr size_t kMostSignatures = 64;
+
 #endif

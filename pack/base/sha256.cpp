@@ -19,23 +19,43 @@ bool Initialised()
     return initialised;
 }
 
+int GcryptAlgorithm(Digest::Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Digest::kMd5:
+        return GCRY_MD_MD5;
+    case Digest::kSha1:
+        return GCRY_MD_SHA1;
+    case Digest::kSha256:
+        return GCRY_MD_SHA256;
+    case Digest::kSha384:
+        return GCRY_MD_SHA384;
+    case Digest::kSha512:
+        return GCRY_MD_SHA512;
+    }
+    return GCRY_MD_NONE;
+}
+
 } // namespace
 
-Sha256::Sha256()
+Digest::Digest(Algorithm algorithm) : algorithm_(GcryptAlgorithm(algorithm))
 {
-    if (!Initialised() || gcry_md_open(&md_, GCRY_MD_SHA256, 0) != 0)
-        throw PackError("cannot start a SHA-256 digest (libgcrypt " GCRYPT_VERSION ")");
+    if (!Initialised() || gcry_md_open(&md_, algorithm_, 0) != 0)
+        throw PackError(std::string("cannot start a ") + gcry_md_algo_name(algorithm_) + " digest (libgcrypt " +
+                        GCRYPT_VERSION ")");
 }
 
-Sha256::~Sha256() { gcry_md_close(md_); }
+Digest::~Digest() { gcry_md_close(md_); }
 
-void Sha256::Add(const void *data, size_t size) { gcry_md_write(md_, data, size); }
+void Digest::Add(const void *data, size_t size) { gcry_md_write(md_, data, size); }
 
-std::string Sha256::Hex()
+std::string Digest::Bytes()
 {
-    const unsigned char *digest = gcry_md_read(md_, GCRY_MD_SHA256);
-    return HexBytes({reinterpret_cast<const char *>(digest), gcry_md_get_algo_dlen(GCRY_MD_SHA256)});
+    const unsigned char *digest = gcry_md_read(md_, algorithm_);
+    return {reinterpret_cast<const char *>(digest), gcry_md_get_algo_dlen(algorithm_)};
 }
+
+std::string Digest::Hex() { return HexBytes(Bytes()); }
 
 std::array<unsigned char, 20> Sha1(std::string_view bytes)
 {

@@ -142,13 +142,19 @@ uint32_t PeImage::OptionalField(uint32_t offset) const
     return HeaderView().Sub(OptionalHeaderOffset(), optionalSize_).U32(offset);
 }
 
-DataDirectory PeImage::Directory(uint32_t index) const
+std::optional<uint32_t> PeImage::DirectoryEntryOffset(uint32_t index) const
 {
     uint32_t first = pe32Plus_ ? kOpt64DataDirectories : kOptDataDirectories;
     uint32_t count = OptionalField(pe32Plus_ ? kOpt64NumberOfRvaAndSizes : kOptNumberOfRvaAndSizes);
     if (index >= count || index >= (optionalSize_ - first) / kDataDirectorySize)
-        return {};
-    return DataDirectory::Get(HeaderView(), OptionalHeaderOffset() + first + kDataDirectorySize * index);
+        return std::nullopt;
+    return OptionalHeaderOffset() + first + kDataDirectorySize * index;
+}
+
+DataDirectory PeImage::Directory(uint32_t index) const
+{
+    std::optional<uint32_t> entry = DirectoryEntryOffset(index);
+    return entry ? DataDirectory::Get(HeaderView(), *entry) : DataDirectory{};
 }
 
 std::optional<FileRange> PeImage::SectionRest(uint32_t rva) const

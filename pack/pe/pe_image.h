@@ -46,6 +46,8 @@ public:
     uint32_t OptionalField(uint32_t offset) const;
     // Entry index of the data directories; empty beyond those the image has.
     DataDirectory Directory(uint32_t index) const;
+    // Where that entry lies in the headers, when the image has it.
+    std::optional<uint32_t> DirectoryEntryOffset(uint32_t index) const;
     const std::vector<SectionHeader> &Sections() const { return sections_; }
     bool HasSignature() const { return Directory(kSecurityDirectory).size != 0; }
 

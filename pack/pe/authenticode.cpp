@@ -1,0 +1,376 @@
+#include "pe/authenticode.h"
+
+#include <map>
+
+#include "base/bounds.h"
+#include "base/der.h"
+#include "base/numbers.h"
+#include "base/sha256.h"
+#include "files/range_reader.h"
+#include "platform/signed_data.h"
+
+namespace {
+
+enum : uint32_t {
+    kCertificateHeaderSize = 8, // dwLength, wRevision, wCertificateType
+    kCertificatePkcsSignedData = 2,
+    kCertificateAlignment = 8,
+};
+
+const char kIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
+const char kNestedSignatureOid[] = "1.3.6.1.4.1.311.2.4.1";
+const char kRfc3161TimeStampOid[] = "1.3.6.1.4.1.311.3.3.1";
+const char kCountersignatureOid[] = "1.2.840.113549.1.9.6";
+const char kMessageDigestOid[] = "1.2.840.113549.1.9.4";
+const char kSigningTimeOid[] = "1.2.840.113549.1.9.5";
+
+struct DigestAlgorithm {
+    const char *oid;
+    const char *name;
+    Digest::Algorithm algorithm;
+};
+
+const DigestAlgorithm kDigestAlgorithms[] = {
+    {"1.2.840.113549.2.5", "md5", Digest::kMd5},
+    {"1.3.14.3.2.26", "sha1", Digest::kSha1},
+    {"2.16.840.1.101.3.4.2.1", "sha256", Digest::kSha256},
+    {"2.16.840.1.101.3.4.2.2", "sha384", Digest::kSha384},
+    {"2.16.840.1.101.3.4.2.3", "sha512", Digest::kSha512},
+};
+
+const DigestAlgorithm *FindDigest(const std::string &oid)
+{
+    for (const auto &known : kDigestAlgorithms)
+        if (oid == known.oid)
+            return &known;
+    return nullptr;
+}
+
+std::string DigestName(const std::string &oid)
+{
+    const DigestAlgorithm *known = FindDigest(oid);
+    return known ? known->name : oid;
+}
+
+// The digest of bytes by the algorithm oid names; none for an algorithm not known here.
+std::optional<std::string> DigestOf(const std::string &oid, const std::vector<unsigned char> &bytes)
+{
+    const DigestAlgorithm *known = FindDigest(oid);
+    if (!known)
+        return std::nullopt;
+    Digest digest(known->algorithm);
+    digest.Add(bytes.data(), bytes.size());
+    return digest.Bytes();
+}
+
+// The image's Authenticode digests, each algorithm's taken once: every byte up to the
+// certificate table (or the end) but the checksum and the security directory's entry.
+class ImageDigests {
+public:
+    ImageDigests(const PeImage &image, uint64_t end) : image_(image), end_(end) {}
+
+    std::optional<std::string> Of(const std::string &oid)
+    {
+        const DigestAlgorithm *known = FindDigest(oid);
+        if (!known)
+            return std::nullopt;
+        auto found = digests_.find(oid);
+        if (found != digests_.end())
+            return found->second;
+        Digest digest(known->algorithm);
+        uint64_t checksum = image_.OptionalHeaderOffset() + kOptCheckSum;
+        uint64_t entry = *image_.DirectoryEntryOffset(kSecurityDirectory);
+        Add(digest, 0, checksum);
+        Add(digest, checksum + 4, entry);
+        Add(digest, entry + kDataDirectorySize, end_);
+        return digests_[oid] = digest.Bytes();
+    }
+
+private:
+    void Add(Digest &digest, uint64_t from, uint64_t to) const
+    {
+        if (to <= from)
+            return;
+        FileRange range{image_.Path(), image_.Range().offset + from, to - from, false};
+        ForEachChunk(range, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    }
+
+    const PeImage &image_;
+    uint64_t end_;
+    std::map<std::string, std::string> digests_;
+};
+
+const platform::Attribute *FindAttribute(const std::vector<platform::Attribute> &attributes, const char *oid)
+{
+    for (const auto &attribute : attributes)
+        if (attribute.oid == oid)
+            return &attribute;
+    return nullptr;
+}
+
+ByteView AttributeView(const platform::Attribute &attribute, const std::string &what)
+{
+    return ByteView(attribute.value, what + ": attribute " + attribute.oid);
+}
+
+// Whether the signer's message digest is the digest of the content it signs.
+bool MessageDigestMatches(const platform::SignedData &data, const platform::Signer &signer, const std::string &what)
+{
+    const platform::Attribute *attribute = FindAttribute(signer.signedAttributes, kMessageDigestOid);
+    if (!attribute)
+        return false;
+    DerElement signedDigest = DerAt(AttributeView(*attribute, what), 0, kDerOctetString);
+    std::optional<std::string> digest = DigestOf(signer.digestOid, data.content);
+    return digest && *digest == std::string(signedDigest.value.Data(), signedDigest.value.Data() + signedDigest.value.Size());
+}
+
+bool SignerValid(const platform::SignedData &data, const platform::Signer &signer, const std::string &what)
+{
+    return signer.signatureValid && MessageDigestMatches(data, signer, what);
+}
+
+std::string Text(const ByteView &bytes) { return {bytes.Data(), bytes.Data() + bytes.Size()}; }
+
+struct NameKey {
+    const char *oid;
+    const char *key;
+};
+
+const NameKey kNameKeys[] = {
+    {"2.5.4.3", "CN"},      {"2.5.4.6", "C"},   {"2.5.4.7", "L"},
+    {"2.5.4.8", "ST"},      {"2.5.4.9", "STREET"}, {"2.5.4.10", "O"},
+    {"2.5.4.11", "OU"},     {"2.5.4.5", "SERIALNUMBER"}, {"1.2.840.113549.1.9.1", "E"},
+    {"0.9.2342.19200300.100.1.25", "DC"},
+};
+
+const char kCommonNameOid[] = "2.5.4.3";
+
+// A distinguished name as RFC 4514 writes it, the most specific attribute first, with the
+// separator Windows shows: "CN=Example Signer, O=Example Publisher, C=DE".
+std::string NameText(const std::vector<platform::NameAttribute> &name)
+{
+    std::string text;
+    for (auto attribute = name.rbegin(); attribute != name.rend(); ++attribute) {
+        std::string key = attribute->oid;
+        for (const auto &known : kNameKeys)
+            if (key == known.oid)
+                key = known.key;
+        std::string value;
+        for (char c : attribute->value) {
+            if (c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' || c == ';' ||
+                (value.empty() && (c == '#' || c == ' ')))
+                value += '\\';
+            value += c;
+        }
+        text += (text.empty() ? "" : ", ") + key + "=" + value;
+    }
+    return text;
+}
+
+std::string CommonName(const std::vector<platform::NameAttribute> &name)
+{
+    for (auto attribute = name.rbegin(); attribute != name.rend(); ++attribute)
+        if (attribute->oid == kCommonNameOid)
+            return attribute->value;
+    return "";
+}
+
+// A serial number in hex, without the zero bytes DER puts before one that looks negative.
+std::string SerialText(const std::string &serial)
+{
+    size_t first = serial.find_first_not_of('\0');
+    return HexBytes(first == std::string::npos ? std::string(1, '\0') : serial.substr(first));
+}
+
+void PutCertificate(Signature &signature, const platform::Certificate &certificate)
+{
+    signature.subject = NameText(certificate.subject);
+    signature.issuer = NameText(certificate.issuer);
+    signature.commonName = CommonName(certificate.subject);
+    signature.serial = SerialText(certificate.serial);
+    signature.notBefore = IsoTime(certificate.notBefore);
+    signature.notAfter = IsoTime(certificate.notAfter);
+}
+
+// An RFC 3161 time stamp: a SignedData of a TSTInfo, whose message imprint is the digest of
+// the signature it stamps.
+TimeStamp Rfc3161(const platform::Attribute &attribute, const platform::Signer &stamped, const std::string &what)
+{
+    ByteView token = AttributeView(attribute, what);
+    platform::SignedData data = platform::ReadSignedData(token.Sub(0, DerAt(token, 0).size));
+    ByteView content(data.content, what + ": time stamp");
+    std::vector<DerElement> info = DerChildren(DerAt(content, 0, kDerSequence).value);
+    if (info.size() < 5 || info[2].tag != kDerSequence)
+        throw content.Error(0, "a time stamp's TSTInfo of " + std::to_string(info.size()) + " elements");
+    TimeStamp stamp{"RFC 3161", DerTime(info[4]), "", false};
+    std::vector<DerElement> imprint = DerChildren(info[2].value);
+    if (imprint.size() != 2 || imprint[0].tag != kDerSequence || imprint[1].tag != kDerOctetString)
+        throw info[2].value.Error(0, "a time stamp's message imprint that is no digest");
+    std::string algorithm = DerOid(DerAt(imprint[0].value, 0));
+    std::optional<std::string> digest = DigestOf(algorithm, {stamped.signature.begin(), stamped.signature.end()});
+    bool covers = digest && *digest == Text(imprint[1].value);
+    if (data.signers.size() == 1) {
+        const platform::Signer &signer = data.signers[0];
+        if (signer.certificate)
+            stamp.signer = NameText(signer.certificate->subject);
+        stamp.valid = covers && SignerValid(data, signer, what + ": time stamp");
+    }
+    return stamp;
+}
+
+// The older time stamp: a SignerInfo whose signed attributes hold the signing time.
+TimeStamp Countersignature(const platform::Attribute &attribute, const std::string &what)
+{
+    ByteView view = AttributeView(attribute, what);
+    for (const DerElement &field : DerChildren(DerAt(view, 0, kDerSequence).value)) {
+        if (field.tag != kDerContext0)
+            continue;
+        for (const DerElement &signedAttribute : DerChildren(field.value)) {
+            std::vector<DerElement> parts = DerChildren(signedAttribute.value);
+            if (parts.size() == 2 && DerOid(parts[0]) == kSigningTimeOid)
+                return {"countersignature", DerTime(DerAt(parts[1].value, 0)), "", std::nullopt};
+        }
+    }
+    throw view.Error(0, "a countersignature without a signing time");
+}
+
+// The digest the signature holds for the image, and its algorithm, from its indirect data.
+std::pair<std::string, std::string> SignedImageDigest(const platform::SignedData &data, const std::string &what)
+{
+    ByteView content(data.content, what + ": indirect data");
+    if (data.contentType != kIndirectDataOid)
+        throw content.Error(0, "signs " + data.contentType + ", not an image's indirect data");
+    std::vector<DerElement> parts = DerChildren(content);
+    if (parts.size() != 2 || parts[1].tag != kDerSequence)
+        throw content.Error(0, "indirect data of " + std::to_string(parts.size()) + " elements, not 2");
+    std::vector<DerElement> digestInfo = DerChildren(parts[1].value);
+    if (digestInfo.size() != 2 || digestInfo[0].tag != kDerSequence || digestInfo[1].tag != kDerOctetString)
+        throw parts[1].value.Error(0, "indirect data's digest is not a DigestInfo");
+    return {DerOid(DerAt(digestInfo[0].value, 0)), Text(digestInfo[1].value)};
+}
+
+} // namespace
+
+namespace {
+
+class SignatureReader {
+public:
+    SignatureReader(const PeImage &image, uint64_t tableOffset, Authenticode &facts)
+        : digests_(image, tableOffset), facts_(facts), what_(image.Name())
+    {
+    }
+
+    // The signatures of the SignedData at the start of der, and those nested in the first.
+    void Add(const ByteView &der, bool nested)
+    {
+        platform::SignedData data = platform::ReadSignedData(der.Sub(0, DerAt(der, 0).size));
+        auto [algorithm, signedDigest] = SignedImageDigest(data, what_);
+        for (const platform::Signer &signer : data.signers) {
+            if (facts_.signatures.size() == kMostSignatures)
+                throw der.Error(0, "more than " + std::to_string(kMostSignatures) + " signatures");
+            Signature signature;
+            signature.nested = nested;
+            if (signer.certificate)
+                PutCertificate(signature, *signer.certificate);
+            signature.digestAlgorithm = DigestName(algorithm);
+            std::optional<std::string> digest = digests_.Of(algorithm);
+            signature.digestMatches = digest && *digest == signedDigest;
+            signature.signatureValid = SignerValid(data, signer, what_);
+            std::vector<const platform::Attribute *> inner;
+            for (const platform::Attribute &attribute : signer.unsignedAttributes) {
+                if (attribute.oid == kRfc3161TimeStampOid)
+                    signature.timeStamp = Rfc3161(attribute, signer, what_);
+                else if (attribute.oid == kCountersignatureOid)
+                    signature.timeStamp = Countersignature(attribute, what_);
+                else if (attribute.oid == kNestedSignatureOid && !nested)
+                    inner.push_back(&attribute);
+                else
+                    signature.unsignedBlobs.push_back({attribute.oid, attribute.value.size()});
+            }
+            facts_.signatures.push_back(std::move(signature));
+            for (const platform::Attribute *attribute : inner)
+                Add(AttributeView(*attribute, what_), true);
+        }
+    }
+
+    // The WIN_CERTIFICATE records of table, each padded to 8 bytes; what follows the last that
+    // is not one is counted as data after the records.
+    void AddRecords(const ByteView &table)
+    {
+        uint64_t at = 0;
+        while (table.Has(at, kCertificateHeaderSize)) {
+            uint32_t length = table.U32(at);
+            if (length < kCertificateHeaderSize || !table.Has(at, length) ||
+                table.U16(at + 6) != kCertificatePkcsSignedData)
+                break;
+            ByteView record = table.Sub(at + kCertificateHeaderSize, length - kCertificateHeaderSize);
+            uint64_t used = AlignUp(kCertificateHeaderSize + DerAt(record, 0).size, kCertificateAlignment);
+            Add(record, false);
+            if (length > used)
+                facts_.bytesAfterRecords += length - used;
+            at = AlignUp(at + length, kCertificateAlignment);
+        }
+        if (at < table.Size())
+            facts_.bytesAfterRecords += table.Size() - at;
+    }
+
+private:
+    ImageDigests digests_;
+    Authenticode &facts_;
+    std::string what_;
+};
+
+} // namespace
+
+Authenticode ReadAuthenticode(const PeImage &image)
+{
+    Authenticode facts;
+    DataDirectory table = image.Directory(kSecurityDirectory);
+    if (table.size == 0)
+        return facts;
+    facts.present = true;
+    // The image checks that the table lies within the file.
+    facts.bytesAfterTable = image.FileSize() - (uint64_t(table.address) + table.size);
+    try {
+        if (table.size > kLongestCertificateTable)
+            throw image.Error("a certificate table of " + std::to_string(table.size) + " bytes, longer than the " +
+                              std::to_string(kLongestCertificateTable >> 20) + " MiB launcher-pack reads");
+        FileRange range{image.Path(), image.Range().offset + table.address, table.size, false};
+        SignatureReader reader(image, table.address, facts);
+        reader.AddRecords(ByteView::Holding(image.Read(range), image.Name() + ": certificate table", table.address));
+    } catch (const PackError &error) {
+        facts.unreadable = error.what();
+    }
+    return facts;
+}
+
+std::vector<std::string> Authenticode::Faults() const
+{
+    std::vector<std::string> faults;
+    if (!present)
+        return faults;
+    if (!unreadable.empty())
+        faults.push_back("the certificate table cannot be read: " + unreadable);
+    else if (signatures.empty())
+        faults.push_back("the certificate table holds no signature");
+    bool changed = false;
+    for (const Signature &signature : signatures)
+        changed = changed || !signature.digestMatches;
+    if (changed)
+        faults.push_back("the file was changed after signing");
+    for (const Signature &signature : signatures) {
+        if (signature.signatureValid)
+            continue;
+        faults.push_back(signature.subject.empty() ? "a signature does not carry its signer's certificate"
+                                                   : "the signature of " + Quoted(signature.subject) +
+                                                         " is not valid for its certificate");
+    }
+    if (bytesAfterRecords)
+        faults.push_back(std::to_string(bytesAfterRecords) +
+                         " bytes in the certificate table after its last signature, which no signature covers");
+    if (bytesAfterTable)
+        faults.push_back(std::to_string(bytesAfterTable) + " bytes after the certificate table, which no signature covers");
+    return faults;
+}
+
+std::string Authenticode::Signer() const { return signatures.empty() ? "" : signatures[0].commonName; }

@@ -1,0 +1,66 @@
+// An image's Authenticode signatures: the certificate table (the security directory's
+// WIN_CERTIFICATE records) and, in each, the PKCS#7 SignedData with its signatures, nested
+// ones included, checked against the image's own digest. This checks integrity and names the
+// signer; whether the signer is trusted is the customer's machine's decision, so no chain is
+// built to a root.
+#ifndef PACK_PE_AUTHENTICODE_H
+#define PACK_PE_AUTHENTICODE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pe/pe_image.h"
+
+struct TimeStamp {
+    std::string kind;   // "RFC 3161" or "countersignature"
+    std::string time;   // "2023-11-14T22:13:20Z"
+    std::string signer; // the time-stamping authority's subject, when the stamp carries it
+    // Whether the stamp's signature holds and covers the signature it stamps; not checked for
+    // the older countersignatures.
+    std::optional<bool> valid;
+};
+
+// An unsigned attribute of a signature that is neither a nested signature nor a time stamp:
+// data anyone may add without breaking the signature.
+struct UnsignedBlob {
+    std::string oid;
+    uint64_t size = 0;
+};
+
+struct Signature {
+    bool nested = false;
+    // Of the signer's certificate; empty when the signature does not carry it.
+    std::string subject;
+    std::string issuer;
+    std::string commonName;
+    std::string serial; // hex
+    std::string notBefore;
+    std::string notAfter;
+    std::string digestAlgorithm; // of the image's digest: "sha1", "sha256", or the OID
+    bool digestMatches = false;  // the image's digest is the one signed
+    bool signatureValid = false; // the signer's signature over what it signed holds
+    std::optional<TimeStamp> timeStamp;
+    std::vector<UnsignedBlob> unsignedBlobs;
+};
+
+struct Authenticode {
+    bool present = false; // the image has a certificate table
+    std::vector<Signature> signatures;
+    std::string unreadable;         // why the table, or a signature in it, could not be read
+    uint64_t bytesAfterRecords = 0; // in the table, past the last record and its padding
+    uint64_t bytesAfterTable = 0;   // in the file, past the table
+
+    // What makes the signature fail, one line each ("the file was changed after signing").
+    std::vector<std::string> Faults() const;
+    bool Intact() const { return present && Faults().empty(); }
+    // The first signature's signer's common name; empty when unsigned.
+    std::string Signer() const;
+};
+
+// Reads image's certificate table and checks each signature in it; what cannot be read is
+// told in unreadable, not thrown, so that a listing goes on.
+Authenticode ReadAuthenticode(const PeImage &image);
+
+#endif
