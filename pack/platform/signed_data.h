@@ -52,6 +52,9 @@ struct SignedData {
     std::vector<Signer> signers;
 };
 
+// What both hosts say of bytes their library does not take for a SignedData.
+inline constexpr char kNotSignedData[] = "not PKCS#7 SignedData";
+
 // Reads the DER ContentInfo of a SignedData in der; throws PackError naming der.What() when it
 // is none.
 SignedData ReadSignedData(const ByteView &der);

@@ -153,9 +153,8 @@ SignedData ReadSignedData(const ByteView &der)
 {
     Pkcs7 pkcs7;
     gnutls_datum_t datum{const_cast<unsigned char *>(der.Data()), static_cast<unsigned>(der.Size())};
-    int result = gnutls_pkcs7_import(pkcs7.p7, &datum, GNUTLS_X509_FMT_DER);
-    if (result < 0)
-        throw der.Error(0, std::string("not PKCS#7 SignedData: ") + gnutls_strerror(result));
+    if (gnutls_pkcs7_import(pkcs7.p7, &datum, GNUTLS_X509_FMT_DER) < 0)
+        throw der.Error(0, kNotSignedData);
     SignedData data;
     const char *type = gnutls_pkcs7_get_embedded_data_oid(pkcs7.p7);
     data.contentType = type ? type : "";
