@@ -1,5 +1,5 @@
 // Fuzzes launcher-pack's reading of a file as list and extract read it: a PE image's headers,
-// its resource directory, the file table found there and the icons, version information and
+// its certificate table and the signatures in it, its resource directory, the file table found there and the icons, version information and
 // manifest that list describes, and list --json's document of it, which must be valid JSON;
 // or a raw table. The reader works on paths, so each input is
 // written to a file first. It maps that file, where AddressSanitizer cannot see a stray read,
@@ -20,6 +20,7 @@
 #include "file_table.h"
 #include "table/inputs.h"
 #include "fuzz_input.h"
+#include "pe/authenticode.h"
 #include "pe/pe_image.h"
 #include "preflight/preflight.h"
 #include "pe/resource_tree.h"
@@ -182,7 +183,12 @@ void DescribeImage(const uint8_t *data, size_t size)
     if (!IsImage(data, size))
         return;
     try {
-        BrandingFacts branding = ReadBrandingFacts(ResourceTree(PeImage(InputPath())));
+        PeImage image(InputPath());
+        // The signatures are read whatever their table holds: what is wrong is told, not thrown.
+        Authenticode signatures = ReadAuthenticode(image);
+        Expect(signatures.present || (signatures.signatures.empty() && signatures.Faults().empty()));
+        Expect(signatures.unreadable.empty() || !signatures.Faults().empty());
+        BrandingFacts branding = ReadBrandingFacts(ResourceTree(image));
         for (const auto &group : branding.icons)
             for (const auto &image : group.images)
                 Expect(image.width > 0 && image.height > 0);

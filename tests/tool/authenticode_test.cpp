@@ -1,0 +1,187 @@
+// Authenticode read back from images osslsigncode signed, then changed as an attacker or a
+// careless release step changes them: what each change does to the facts and the faults.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "base/little_endian.h"
+#include "pack_tool.h"
+#include "pe/authenticode.h"
+#include "signer.h"
+
+using namespace packtest;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+const char kSubject[] = "/C=DE/O=Example Publisher/CN=Example Signer";
+const long kStampTime = 1700000000; // 2023-11-14T22:13:20Z
+
+struct Table {
+    uint32_t address, size, entry;
+};
+
+Table CertificateTable(const fs::path &file)
+{
+    PeImage image(file);
+    DataDirectory table = image.Directory(kSecurityDirectory);
+    return {table.address, table.size, *image.DirectoryEntryOffset(kSecurityDirectory)};
+}
+
+// The offset of a byte of the stub's resources, which the signature covers.
+uint32_t ResourceByte(const fs::path &file)
+{
+    PeImage image(file);
+    for (const auto &section : image.Sections())
+        if (section.name == ".rsrc")
+            return section.rawOffset + section.rawSize / 2;
+    ADD_FAILURE() << "no .rsrc";
+    return 0;
+}
+
+// The end of the first record's PKCS#7, whose last bytes, without a time stamp, are the signature.
+uint32_t SignedDataEnd(const std::string &bytes, const Table &table)
+{
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    uint32_t der = table.address + 8;
+    EXPECT_EQ(byte(der + 1), 0x82);
+    return der + 4 + (byte(der + 2) << 8 | byte(der + 3));
+}
+
+class AuthenticodeRead : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new ScratchDir;
+        signer_ = new Signer(dir_->Path(), kSubject);
+    }
+    static void TearDownTestSuite()
+    {
+        delete signer_;
+        delete dir_;
+    }
+
+    fs::path Signed(const std::string &name, const SignOptions &options = {})
+    {
+        fs::path out = *dir_ / name;
+        signer_->Sign(BuildFile("launcher-stub.exe"), out, options);
+        return out;
+    }
+
+    static ScratchDir *dir_;
+    static Signer *signer_;
+};
+
+ScratchDir *AuthenticodeRead::dir_;
+Signer *AuthenticodeRead::signer_;
+
+TEST_F(AuthenticodeRead, NamesTheSignerAndTheTimeStampOfEachSignature)
+{
+    SignOptions stamped;
+    stamped.timeStamp = kStampTime;
+    fs::path sha1 = Signed("sha1.exe", {"sha1"});
+    fs::path nested = *dir_ / "nested.exe";
+    SignOptions nest;
+    nest.nest = true;
+    signer_->Sign(sha1, nested, nest);
+
+    Authenticode stamp = ReadAuthenticode(PeImage(Signed("stamped.exe", stamped)));
+    ASSERT_EQ(stamp.signatures.size(), 1u) << stamp.unreadable;
+    const Signature &signature = stamp.signatures[0];
+    EXPECT_EQ(signature.subject, "CN=Example Signer, O=Example Publisher, C=DE");
+    EXPECT_EQ(signature.issuer, "CN=Example Signer, O=Example Publisher, C=DE");
+    EXPECT_EQ(signature.commonName, "Example Signer");
+    EXPECT_EQ(signature.digestAlgorithm, "sha256");
+    EXPECT_TRUE(signature.digestMatches);
+    EXPECT_TRUE(signature.signatureValid);
+    EXPECT_EQ(signature.notBefore.size(), 20u);
+    ASSERT_TRUE(signature.timeStamp);
+    EXPECT_EQ(signature.timeStamp->kind, "RFC 3161");
+    EXPECT_EQ(signature.timeStamp->time, "2023-11-14T22:13:20Z");
+    EXPECT_EQ(signature.timeStamp->signer, "CN=Throwaway time stamps");
+    EXPECT_EQ(signature.timeStamp->valid, true);
+    EXPECT_THAT(stamp.Faults(), IsEmpty());
+    EXPECT_EQ(stamp.Signer(), "Example Signer");
+
+    Authenticode dual = ReadAuthenticode(PeImage(nested));
+    ASSERT_EQ(dual.signatures.size(), 2u) << dual.unreadable;
+    EXPECT_FALSE(dual.signatures[0].nested);
+    EXPECT_EQ(dual.signatures[0].digestAlgorithm, "sha1");
+    EXPECT_TRUE(dual.signatures[1].nested);
+    EXPECT_EQ(dual.signatures[1].digestAlgorithm, "sha256");
+    EXPECT_FALSE(dual.signatures[1].timeStamp);
+    EXPECT_THAT(dual.Faults(), IsEmpty());
+
+    Authenticode none = ReadAuthenticode(PeImage(BuildFile("launcher-stub.exe")));
+    EXPECT_FALSE(none.present);
+    EXPECT_THAT(none.Faults(), IsEmpty());
+    EXPECT_FALSE(none.Intact());
+}
+
+struct Change {
+    const char *name;
+    // Changes the signed file's bytes.
+    std::function<void(std::string &bytes, const Table &table, const fs::path &file)> change;
+    std::vector<std::string> faults;
+};
+
+TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
+{
+    const Change changes[] = {
+        {"a resource byte", [](std::string &bytes, const Table &, const fs::path &file) { bytes[ResourceByte(file)] ^= 1; },
+         {"the file was changed after signing"}},
+        {"data appended", [](std::string &bytes, const Table &, const fs::path &) { bytes += "appended"; },
+         {"8 bytes after the certificate table, which no signature covers"}},
+        {"data in the table past its record",
+         [](std::string &bytes, const Table &table, const fs::path &) {
+             PutUint32(reinterpret_cast<unsigned char *>(&bytes[table.entry + 4]), table.size + 16);
+             bytes += std::string(16, 'x');
+         },
+         {"16 bytes in the certificate table after its last signature, which no signature covers"}},
+        {"a byte of the signature",
+         [](std::string &bytes, const Table &table, const fs::path &) { bytes[SignedDataEnd(bytes, table) - 10] ^= 1; },
+         {"the signature of CN=Example Signer, O=Example Publisher, C=DE is not valid for its certificate"}},
+    };
+    fs::path file = Signed("plain.exe");
+    const std::string original = ReadBytes(file);
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        std::string bytes = original;
+        change.change(bytes, CertificateTable(file), file);
+        fs::path changed = *dir_ / "changed.exe";
+        WriteBytes(changed, bytes);
+        Authenticode facts = ReadAuthenticode(PeImage(changed));
+        EXPECT_EQ(facts.Faults(), change.faults);
+        EXPECT_EQ(facts.signatures.size(), 1u);
+        EXPECT_FALSE(facts.Intact());
+    }
+}
+
+TEST_F(AuthenticodeRead, AnUnauthenticatedBlobIsShownNotAFault)
+{
+    fs::path blob = *dir_ / "blob.exe";
+    signer_->AddBlob(Signed("for-blob.exe"), blob);
+    Authenticode facts = ReadAuthenticode(PeImage(blob));
+    ASSERT_EQ(facts.signatures.size(), 1u) << facts.unreadable;
+    ASSERT_EQ(facts.signatures[0].unsignedBlobs.size(), 1u);
+    EXPECT_GT(facts.signatures[0].unsignedBlobs[0].size, 0u);
+    EXPECT_TRUE(facts.Intact());
+}
+
+TEST_F(AuthenticodeRead, ATableThatIsNoSignatureIsToldNotThrown)
+{
+    fs::path file = Signed("broken.exe");
+    std::string bytes = ReadBytes(file);
+    Table table = CertificateTable(file);
+    bytes[table.address + 8 + 20] ^= 0x7f; // within the ContentInfo's header
+    WriteBytes(file, bytes);
+    Authenticode facts = ReadAuthenticode(PeImage(file));
+    EXPECT_TRUE(facts.present);
+    EXPECT_THAT(facts.unreadable, testing::HasSubstr("certificate table"));
+    ASSERT_FALSE(facts.Faults().empty());
+    EXPECT_THAT(facts.Faults()[0], testing::StartsWith("the certificate table cannot be read: "));
+}
+
+} // namespace
