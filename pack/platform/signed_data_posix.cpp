@@ -2,6 +2,7 @@
 #include "platform/signed_data.h"
 
 #include <gnutls/gnutls.h>
+#include <gnutls/abstract.h>
 #include <gnutls/pkcs7.h>
 #include <gnutls/x509.h>
 #include <memory>
@@ -127,6 +128,16 @@ std::unique_ptr<X509> SignerCertificate(gnutls_pkcs7_t p7, const gnutls_pkcs7_si
     return nullptr;
 }
 
+bool HasUsableKey(gnutls_x509_crt_t crt)
+{
+    gnutls_pubkey_t key;
+    if (gnutls_pubkey_init(&key) < 0)
+        return false;
+    bool usable = gnutls_pubkey_import_x509(key, crt, 0) == 0;
+    gnutls_pubkey_deinit(key);
+    return usable;
+}
+
 Signer SignerFacts(gnutls_pkcs7_t p7, unsigned index, const ByteView &der)
 {
     SignatureInfo info;
@@ -141,8 +152,10 @@ Signer SignerFacts(gnutls_pkcs7_t p7, unsigned index, const ByteView &der)
     if (auto crt = SignerCertificate(p7, info.info)) {
         signer.certificate = CertificateFacts(crt->crt);
         // Weak algorithms are allowed: the question is whether the signature holds, not whether
-        // it would be accepted today.
-        signer.signatureValid = gnutls_pkcs7_verify_direct(p7, crt->crt, index, nullptr, GNUTLS_VERIFY_ALLOW_BROKEN) == 0;
+        // it would be accepted today. GnuTLS 3.7 leaks its key when the certificate's is one it
+        // cannot take, so that is asked first.
+        signer.signatureValid = HasUsableKey(crt->crt) &&
+                                gnutls_pkcs7_verify_direct(p7, crt->crt, index, nullptr, GNUTLS_VERIFY_ALLOW_BROKEN) == 0;
     }
     return signer;
 }
