@@ -87,16 +87,17 @@ public:
     }
 
 private:
-    void Add(Digest &digest, uint64_t from, uint64_t to) const
+    void Add(Digest &digest, uint64_t from, uint64_t to)
     {
         if (to <= from)
             return;
         FileRange range{image_.Path(), image_.Range().offset + from, to - from, false};
-        ForEachChunk(range, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+        ForEachChunk(range, buffer_, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     }
 
     const PeImage &image_;
     uint64_t end_;
+    ChunkBuffer buffer_;
     std::map<std::string, std::string> digests_;
 };
 

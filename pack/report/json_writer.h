@@ -48,4 +48,10 @@ private:
 // text as a JSON string literal, quotes included.
 std::string JsonString(std::string_view text);
 
+// For OptionalField: text, or none when it is empty, as an absent subject or signer is null.
+inline std::optional<std::string> Given(const std::string &text)
+{
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
 #endif

@@ -7,6 +7,7 @@
 #include "preflight/execution_level.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
+#include "report/signature_report.h"
 #include "table/names.h"
 
 namespace {
@@ -70,6 +71,7 @@ void WriteEntries(JsonWriter &json, const ListedFile &listed)
         json.NumberField("size", entry.size);
         if (entry.sha256)
             json.StringField("sha256", *entry.sha256);
+        WriteSignatures(json, entry.signature);
         json.EndObject();
     }
     json.EndArray();
@@ -173,12 +175,6 @@ void WriteManifests(JsonWriter &json, const ListedFile &listed)
     json.EndObject();
 }
 
-// An absent subject is null.
-std::optional<std::string> Given(const std::string &text)
-{
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-}
-
 // The findings, each naming its remedy by its index in "remedies", which holds each once.
 void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
 {
@@ -264,12 +260,18 @@ std::string EntryLine(const ListedEntry &entry, CodePage codePage)
 std::string ListText(const ListedFile &listed)
 {
     std::vector<std::string> lines;
-    for (const auto &entry : listed.entries)
+    for (const auto &entry : listed.entries) {
         lines.push_back(EntryLine(entry, listed.codePage));
+        if (entry.signature)
+            lines.push_back(std::string(12, ' ') + SignatureSummary(*entry.signature));
+    }
     lines.push_back(std::to_string(listed.entries.size()) + (listed.entries.size() == 1 ? " file, " : " files, ") +
                     std::to_string(TotalSize(listed)) + " bytes");
     if (listed.launcher)
         for (auto &line : BrandingLines(listed.branding))
+            lines.push_back(std::move(line));
+    if (listed.signature)
+        for (auto &line : SignatureLines(*listed.signature))
             lines.push_back(std::move(line));
     for (auto &line : FindingLines(listed.findings))
         lines.push_back(std::move(line));
@@ -291,10 +293,7 @@ std::string ListJson(const ListedFile &listed)
     WriteIcons(json, listed.branding.icons);
     WriteVersionInfo(json, listed.branding.versions);
     WriteManifests(json, listed);
-    json.Key("signature");
-    json.BeginObject();
-    json.BoolField("present", listed.signature.present);
-    json.EndObject();
+    WriteSignatures(json, listed.signature);
     WriteFindings(json, listed.findings);
     json.EndObject();
     return json.Text();

@@ -74,6 +74,18 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
     return facts;
 }
 
+// The signatures of an entry that is a PE image; none for any other file.
+std::optional<Authenticode> EntrySignatures(const PackedFile &table, const FileEntry &entry)
+{
+    std::optional<PeImage> image;
+    try {
+        image.emplace(table.EntryRange(entry), entry.name);
+    } catch (const PackError &) {
+        return std::nullopt; // no PE image: nothing to sign
+    }
+    return ReadAuthenticode(*image);
+}
+
 } // namespace
 
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
@@ -96,6 +108,7 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
             listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer, &start);
         if (inventory && start == "MZ")
             ReadEntryImage(table, entry, listedEntry);
+        listedEntry.signature = EntrySignatures(table, entry);
     }
     if (inventory)
         listed.sha256 = FileSha256(fs::u8path(file), buffer);
@@ -103,7 +116,8 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     const ResourceTree &resources = listed.launcher ? *table.Resources() : none;
     listed.branding = ReadBrandingFacts(resources);
     listed.manifest = ReadProgramManifest(resources);
-    listed.signature.present = table.HasSignature();
+    if (listed.launcher)
+        listed.signature = table.Signatures();
     if (const FileEntry *setup = SetupEntry(table.Entries()))
         listed.setupName = setup->name;
     // An unreadable manifest the preflight reads again, to name it in its refusal.

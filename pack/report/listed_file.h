@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "branding/branding.h"
+#include "pe/authenticode.h"
 #include "preflight/preflight.h"
 #include "table/inputs.h"
 
@@ -24,6 +25,7 @@ struct ListedEntry {
     EntryKind kind = EntryKind::kData;
     std::vector<VersionString> versionStrings;
     std::optional<std::string> versionError;
+    std::optional<Authenticode> signature; // of a PE program or DLL; none for another file
 };
 
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.
@@ -31,10 +33,6 @@ struct ProgramManifestFacts {
     bool present = false;
     std::optional<ManifestFacts> read; // none when absent or unreadable
     std::optional<std::string> xmlError;
-};
-
-struct SignatureFacts {
-    bool present = false;
 };
 
 struct ListedFile {
@@ -45,7 +43,7 @@ struct ListedFile {
     std::vector<ListedEntry> entries;
     BrandingFacts branding; // none for a raw table
     ProgramManifestFacts manifest;
-    SignatureFacts signature;
+    std::optional<Authenticode> signature; // of a launcher; none for a raw table
     std::optional<std::string> setupName; // the entry the launcher starts
     std::vector<Finding> findings;        // for that entry; a "no-setup" refusal without one
     std::optional<std::string> sha256;    // the file's own, with the inventory

@@ -38,7 +38,6 @@ bool StartsWithMz(const fs::path &file)
 struct FoundTable {
     std::optional<ResourceTree> resources;
     std::optional<ResourceId> language;
-    bool isSigned = false;
 };
 
 // Where the table lies in file; what else a launcher holds goes to launcher.
@@ -53,7 +52,6 @@ FileRange FindTable(const fs::path &file, FoundTable &launcher)
     }
     PeImage image(file);
     CheckLauncherImage(image);
-    launcher.isSigned = image.HasSignature();
     std::optional<ResourceTree> &resources = launcher.resources;
     resources.emplace(image);
     // A table in any language is the table, and two are two different launchers.
@@ -109,7 +107,6 @@ PackedFile::PackedFile(const fs::path &file) : file_(file)
     FileRange range = FindTable(file, launcher);
     resources_ = std::move(launcher.resources);
     language_ = launcher.language;
-    signed_ = launcher.isSigned;
     if (range.size > UINT32_MAX)
         throw FileError(file, "the table is " + std::to_string(range.size) +
                                            " bytes; the format holds at most 4 GiB - 1");
@@ -155,6 +152,11 @@ std::string PackedFile::TrailingBytesText() const
 {
     return "file table: " + std::to_string(trailing_) + (trailing_ == 1 ? " byte follows" : " bytes follow") +
            " the last entry, which ends at offset " + std::to_string(tableEnd_);
+}
+
+Authenticode PackedFile::Signatures() const
+{
+    return resources_ ? ReadAuthenticode(PeImage(file_)) : Authenticode{};
 }
 
 FileRange PackedFile::EntryRange(const FileEntry &entry) const

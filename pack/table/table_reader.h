@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_table.h"
+#include "pe/authenticode.h"
 #include "pe/resource_tree.h"
 
 // A launcher or a raw table file, as list, verify and extract read it: its file table, and for
@@ -30,8 +31,8 @@ public:
     // that says so: "file table: 1 byte follows the last entry, which ends at offset N".
     uint32_t TrailingBytes() const { return trailing_; }
     std::string TrailingBytesText() const;
-    // Whether a launcher carries an Authenticode signature.
-    bool HasSignature() const { return signed_; }
+    // A launcher's signatures, read and checked; none for a raw table.
+    Authenticode Signatures() const;
 
     // An entry's name, copied out of the mapping.
     using Name = std::array<char, kEntryNameSize>;
@@ -54,7 +55,6 @@ private:
     std::vector<Name> names_;
     std::optional<ResourceTree> resources_;
     std::optional<ResourceId> language_;
-    bool signed_ = false;
     uint32_t tableEnd_ = 0, trailing_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "base/little_endian.h"
 #include "pack_tool.h"
@@ -182,6 +183,113 @@ TEST_F(AuthenticodeRead, ATableThatIsNoSignatureIsToldNotThrown)
     EXPECT_THAT(facts.unreadable, testing::HasSubstr("certificate table"));
     ASSERT_FALSE(facts.Faults().empty());
     EXPECT_THAT(facts.Faults()[0], testing::StartsWith("the certificate table cannot be read: "));
+}
+
+// What osslsigncode verify says of each signature, in list --json's forms.
+struct Verified {
+    std::string digest, subject, time;
+};
+
+std::vector<Verified> OsslsigncodeFacts(const fs::path &file)
+{
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    RunResult run = RunProgram({"osslsigncode", "verify", "-in", file.string()});
+    std::vector<Verified> facts;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        auto after = [&](const std::string &label) {
+            size_t at = line.find(label);
+            return at == std::string::npos ? std::string() : line.substr(at + label.size());
+        };
+        if (line.rfind("Signature Index:", 0) == 0)
+            facts.emplace_back();
+        else if (!after("Message digest algorithm  : ").empty() && !facts.empty())
+            for (char c : after("Message digest algorithm  : "))
+                facts.back().digest += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (!after("Subject: ").empty() && !facts.empty() && facts.back().subject.empty()) {
+            // "/C=DE/O=Example Publisher/CN=Example Signer", the most specific last.
+            std::string subject = after("Subject: ");
+            std::vector<std::string> parts;
+            std::istringstream split(subject);
+            for (std::string part; std::getline(split, part, '/');)
+                if (!part.empty())
+                    parts.insert(parts.begin(), part);
+            for (const std::string &part : parts)
+                facts.back().subject += (facts.back().subject.empty() ? "" : ", ") + part;
+        } else if (!after("Timestamp time: ").empty() && !facts.empty()) {
+            // "Nov 14 22:13:20 2023 GMT"
+            std::istringstream time(after("Timestamp time: "));
+            std::string month, day, clock, year;
+            time >> month >> day >> clock >> year;
+            int number = 1;
+            while (number <= 12 && month != kMonths[number - 1])
+                number++;
+            facts.back().time = year + "-" + (number < 10 ? "0" : "") + std::to_string(number) + "-" +
+                                (day.size() < 2 ? "0" : "") + day + "T" + clock + "Z";
+        }
+    }
+    return facts;
+}
+
+std::string JsonField(const fs::path &json, const std::string &path)
+{
+    RunResult run = RunProgram({"python3", LIST_JSON_AS_TEXT, json.string(), path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string value = run.out.substr(0, run.out.find('\n'));
+    return value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2) : value;
+}
+
+TEST_F(AuthenticodeRead, ListJsonAgreesWithOsslsigncodeOnEachSignature)
+{
+    fs::path payload = *dir_ / "payload";
+    fs::create_directories(payload);
+    signer_->Sign(BuildFile("demo/setup.exe"), payload / "setup.exe", {"sha1"});
+    fs::path launcher = *dir_ / "launcher.exe";
+    RunResult pack = RunPack({"pack", "-o", launcher.string(), (payload / "setup.exe").string()});
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    SignOptions stamped;
+    stamped.timeStamp = kStampTime;
+    SignOptions nested = stamped;
+    nested.digest = "sha1";
+    nested.nest = true;
+    struct Case {
+        const char *name;
+        std::vector<SignOptions> signings;
+    } cases[] = {
+        {"sha1", {{"sha1"}}},
+        {"sha256, time-stamped", {stamped}},
+        {"sha256, then sha1 nested and time-stamped", {{"sha256"}, nested}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path in = launcher, out;
+        for (size_t i = 0; i < c.signings.size(); i++, in = out) {
+            out = *dir_ / ("signed-" + std::to_string(i) + ".exe");
+            fs::remove(out);
+            signer_->Sign(in, out, c.signings[i]);
+        }
+        fs::path json = *dir_ / "list.json";
+        RunResult list = RunPack({"list", "--json", out.string()});
+        ASSERT_EQ(list.status, 0) << list.err;
+        WriteBytes(json, list.out);
+        std::vector<Verified> expected = OsslsigncodeFacts(out);
+        ASSERT_EQ(expected.size(), c.signings.size());
+        for (size_t i = 0; i < expected.size(); i++) {
+            std::string at = "signature.signatures." + std::to_string(i) + ".";
+            EXPECT_EQ(JsonField(json, at + "subject"), expected[i].subject);
+            EXPECT_EQ(JsonField(json, at + "digest_algorithm"), expected[i].digest);
+            EXPECT_EQ(JsonField(json, at + "nested"), i ? "true" : "false");
+            EXPECT_EQ(JsonField(json, at + "digest_matches"), "true");
+            EXPECT_EQ(JsonField(json, at + "signature_valid"), "true");
+            EXPECT_EQ(JsonField(json, at + (expected[i].time.empty() ? "time_stamp" : "time_stamp.time")),
+                      expected[i].time.empty() ? "null" : expected[i].time);
+        }
+        EXPECT_EQ(JsonField(json, "signature.intact"), "true");
+        // The payload's setup.exe, signed before packing, has facts of its own.
+        EXPECT_EQ(JsonField(json, "tables.0.entries.0.signature.signatures.0.digest_algorithm"), "sha1");
+        EXPECT_EQ(JsonField(json, "tables.0.entries.0.signature.intact"), "true");
+    }
 }
 
 } // namespace

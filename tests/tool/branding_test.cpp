@@ -64,9 +64,9 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> lines;
         std::istringstream listing(run.out.substr(run.out.find(" bytes\n") + 7));
-        // Up to what list finds in setup.exe.
+        // Up to the signature and what list finds in setup.exe.
         for (std::string line; std::getline(listing, line);) {
-            for (const char *finding : {"setup.exe: ", "error: ", "warning: ", "note: "})
+            for (const char *finding : {"signature: ", "setup.exe: ", "error: ", "warning: ", "note: "})
                 if (line.rfind(finding, 0) == 0)
                     return lines;
             lines.push_back(line);

@@ -30,6 +30,51 @@ def version_lines(info):
     return lines + ["  %s: %s" % (s["key"], s["value"]) for s in info["strings"]]
 
 
+def signature_summary(facts):
+    if not facts["present"]:
+        return "unsigned"
+    summary = "signed"
+    if facts["signatures"]:
+        first = facts["signatures"][0]
+        summary += " by %s (%s)" % (first["common_name"] or first["subject"] or "", first["digest_algorithm"])
+    return summary + (": " + facts["faults"][0] if facts["faults"] else "")
+
+
+def signer_text(signature):
+    if signature["subject"] is None:
+        return "a signer whose certificate the signature does not carry"
+    return "%s; issuer %s; serial %s; valid from %s to %s" % (
+        signature["subject"], signature["issuer"], signature["serial"], signature["not_before"],
+        signature["not_after"])
+
+
+def time_stamp_line(stamp):
+    if stamp is None:
+        return "  time stamp: none (the signature ends with its certificate)"
+    line = "  time stamp: %s, %s" % (stamp["kind"], stamp["time"])
+    if stamp["signer"] is not None:
+        line += ", by " + stamp["signer"]
+    if stamp["valid"] is None:
+        return line + " (not checked)"
+    return line + ("" if stamp["valid"] else " (not valid)")
+
+
+def signature_lines(facts):
+    if not facts["present"]:
+        return ["signature: none"]
+    lines = []
+    for signature in facts["signatures"]:
+        lines.append("%s%s; %s, %s, %s" % (
+            "nested signature: " if signature["nested"] else "signature: ", signer_text(signature),
+            signature["digest_algorithm"],
+            "digest matches" if signature["digest_matches"] else "digest does not match",
+            "signature valid" if signature["signature_valid"] else "signature not valid"))
+        lines.append(time_stamp_line(signature["time_stamp"]))
+        lines += ["  unauthenticated data: %s, %d bytes, which the signature does not cover" % (b["oid"], b["size"])
+                  for b in signature["unsigned_blobs"]]
+    return lines + ["signature: " + fault for fault in facts["faults"]]
+
+
 def finding_lines(doc, entries):
     findings = doc["findings"]
     if any(f["code"] == "no-setup" for f in findings):
@@ -72,12 +117,15 @@ def text(doc):
         assert entry["index"] == index
         digest = entry["sha256"] + "  " if "sha256" in entry else ""
         lines.append("%10d  %s%s" % (entry["size"], digest, entry["name"]))
+        if entry["signature"] is not None:
+            lines.append(" " * 12 + signature_summary(entry["signature"]))
     count = table["files"]
     lines.append("%d %s, %d bytes" % (count, "file" if count == 1 else "files", table["total_size"]))
     if doc["kind"] == "launcher":
         lines += [icon_line(group) for group in doc["icons"]] or ["icon: none"]
         lines += [line for info in doc["version_info"] for line in version_lines(info)] or ["version info: none"]
         lines += ["manifest %s: %d bytes" % (m["id"], m["size"]) for m in doc["manifests"]] or ["manifest: none"]
+        lines += signature_lines(doc["signature"])
     lines += finding_lines(doc, table["entries"])
     return "".join(line + "\n" for line in lines)
 

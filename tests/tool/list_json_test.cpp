@@ -134,7 +134,7 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     parser.Field(Json({"--codepage", "1252", branded.string()}), "tables.0.entries.0.name", "\"donn\\u00e9es.txt\"");
     parser.Field(plain, "version_info.0.strings.0", "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
     parser.Field(plain, "manifest", "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
-    parser.Field(plain, "signature", "{\"present\": false}");
+    parser.Field(plain, "signature.present", "false");
     // Each finding with its severity, its stable code and what it concerns.
     fs::path findings = Json({warnedExe.string()});
     parser.Field(findings, "findings.0.severity", "\"warning\"");
@@ -187,7 +187,11 @@ TEST_F(ListJson, HashesAreThoseOfTheExtractedFiles)
     ASSERT_EQ(list.status, 0) << list.err;
     std::istringstream lines(list.out);
     int hashed = 0;
-    for (std::string size, digest, name; lines >> size >> digest >> name && digest.size() == 64; hashed++) {
+    for (std::string line, size, digest, name; std::getline(lines, line);) {
+        // Past the entries, and an image's signature beneath its entry.
+        if (!(std::istringstream(line) >> size >> digest >> name) || digest.size() != 64)
+            continue;
+        hashed++;
         RunResult sum = RunProgram({"sha256sum", (dir_ / "out" / name).string()});
         EXPECT_EQ(sum.out.substr(0, 64), digest) << name;
     }

@@ -40,7 +40,8 @@ protected:
         std::vector<std::string> names;
         std::istringstream lines(list.out);
         for (std::string line; std::getline(lines, line) && line.find(" bytes") == std::string::npos;)
-            names.push_back(line.substr(12));
+            if (line.rfind("            ", 0) != 0) // not an image's signature
+                names.push_back(line.substr(12));
         return names;
     }
 

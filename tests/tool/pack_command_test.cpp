@@ -79,6 +79,8 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
     uint64_t total = 0;
     for (const auto &input : LauncherInputs()) {
         expected << std::setw(10) << fs::file_size(input) << "  " << input.filename().string() << "\n";
+        if (input.filename() == "setup.exe") // the one image
+            expected << "            unsigned\n";
         total += fs::file_size(input);
     }
     expected << inputs.size() << " files, " << total << " bytes\n";
@@ -87,7 +89,7 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         RunResult list = RunPack({"list", file.string()});
         EXPECT_EQ(list.status, 0) << list.err;
         // A launcher's listing ends with its branding: here the stub's icon alone.
-        std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\n" : "";
+        std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\nsignature: none\n" : "";
         const std::string clean = "setup.exe: no warnings: a Windows program that imports only known DLLs, API "
                                   "sets and files of the payload\n";
         EXPECT_EQ(list.out, expected.str() + branding + clean);
