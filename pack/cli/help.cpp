@@ -96,7 +96,7 @@ const CommandHelp kExtractHelp = {
     "  launcher-pack extract my-setup.exe -C unpacked\n"};
 
 const CommandHelp kVerifyHelp = {
-    "verify", "launcher-pack verify [--codepage CP] LAUNCHER INPUT...",
+    "verify", "launcher-pack verify [--codepage CP] [--require-signature] [--signer NAME] LAUNCHER INPUT...",
     "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table\n"
     "that table and pack make of the INPUT files: the same entries, in the same order, with the\n"
     "same names and bytes. Inputs and --codepage as for pack, which refuses the same inputs.\n"
@@ -109,8 +109,20 @@ const CommandHelp kVerifyHelp = {
     "  differs NAME: SIZE1 \u2192 SIZE2 bytes    its size in LAUNCHER, then in the inputs\n"
     "  differs NAME: same size, other bytes\n"
     "  order: NAME is entry K, the inputs make it entry J\n"
-    "A launcher without one table, and an input that changes while it is read, are errors.\n",
+    "A launcher without one table, and an input that changes while it is read, are errors.\n"
+    "A signed launcher's Authenticode signatures are checked too (integrity and the signer's\n"
+    "name, not trust in a root): a line each for what fails, and exit status 1:\n"
+    "  signature: the file was changed after signing\n"
+    "  signature: the signature of SUBJECT is not valid for its certificate\n"
+    "  signature: N bytes after the certificate table, which no signature covers\n"
+    "  signature: N bytes in the certificate table after its last signature, ...\n"
+    "  signature: the certificate table cannot be read: ...\n"
+    "or \"signature: intact, signed by NAME\" when all holds.\n"
+    "  --require-signature  an unsigned launcher fails: \"signature: none: ...\"\n"
+    "  --signer NAME        the signer certificate's common name must be NAME: implies\n"
+    "                       --require-signature; both are refused for a raw table\n",
     "  launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
+    "  launcher-pack verify --signer \"Example Ltd\" my-setup.exe payload/\n"
     "  launcher-pack verify --codepage 1252 my-setup.exe payload/\n"};
 
 const CommandHelp kSbomHelp = {

@@ -249,9 +249,12 @@ int RunVerify(const ParsedArguments &parsed)
     ParsedArguments inputArguments = parsed;
     inputArguments.operands.erase(inputArguments.operands.begin());
     std::vector<InputFile> inputs = CheckedInputs(inputArguments);
-    Verification verification = Verify(parsed.operands.front(), inputs, CodePageOption(parsed));
+    SignatureRequirement requirement{parsed.flags.count("--require-signature") != 0, std::nullopt};
+    if (parsed.values.count("--signer"))
+        requirement.signer = parsed.values.at("--signer");
+    Verification verification = Verify(parsed.operands.front(), inputs, CodePageOption(parsed), requirement);
     std::cout << VerifyText(verification);
-    return verification.differences.empty() ? 0 : 1;
+    return verification.Passed() ? 0 : 1;
 }
 
 int RunExtract(const ParsedArguments &parsed)
@@ -294,7 +297,7 @@ const Command kCommands[] = {
      RunPack},
     {kListHelp, {{"--codepage"}, {"--json", "--hash"}, {"--accept"}}, RunList},
     {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
-    {kVerifyHelp, {{"--codepage"}, {}, {}}, RunVerify},
+    {kVerifyHelp, {{"--codepage", "--signer"}, {"--require-signature"}, {}}, RunVerify},
     {kSbomHelp, {{"-o", "--codepage"}, {}, {}}, RunSbom},
 };
 

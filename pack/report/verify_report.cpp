@@ -29,16 +29,37 @@ std::string DifferenceLine(const TableDifference &difference, CodePage codePage)
 
 } // namespace
 
-Verification Verify(const std::string &launcher, const std::vector<InputFile> &inputs, CodePage codePage)
+std::vector<std::string> Verification::SignatureFailures() const
+{
+    if (!signature)
+        return {};
+    std::vector<std::string> failures = signature->Faults();
+    std::string signer = signature->Signer();
+    if (!signature->present && (requirement.required || requirement.signer))
+        failures.push_back("none: the launcher is not signed");
+    else if (requirement.signer && signer != *requirement.signer)
+        failures.push_back("signed by " + Quoted(signer) + ", not by " + Quoted(*requirement.signer));
+    return failures;
+}
+
+Verification Verify(const std::string &launcher, const std::vector<InputFile> &inputs, CodePage codePage,
+                    const SignatureRequirement &requirement)
 {
     namespace fs = std::filesystem;
     PackedFile table(fs::u8path(launcher));
     // Not what pack writes, whatever the entries hold.
     if (table.TrailingBytes())
         throw FileError(launcher, table.TrailingBytesText());
+    if (!table.Resources() && (requirement.required || requirement.signer))
+        throw FileError(launcher, "a raw table, which carries no signature: --require-signature and --signer "
+                                  "are for launchers");
     CheckPackedSetup(inputs, {table.Resources(), fs::u8path(launcher).filename().u8string()}, codePage,
                      Refusing::kUnstartable);
-    return {launcher, inputs.size(), codePage, CompareTable(table, inputs)};
+    Verification verification{launcher, inputs.size(), codePage, CompareTable(table, inputs), std::nullopt,
+                              requirement};
+    if (table.Resources())
+        verification.signature = table.Signatures();
+    return verification;
 }
 
 std::string VerifyText(const Verification &verification)
@@ -50,5 +71,10 @@ std::string VerifyText(const Verification &verification)
     if (lines.empty())
         lines.push_back(QuotedPath(verification.launcher) + " holds exactly the " + std::to_string(count) +
                         (count == 1 ? " file" : " files") + " of the inputs");
+    std::vector<std::string> failures = verification.SignatureFailures();
+    for (const auto &failure : failures)
+        lines.push_back("signature: " + failure);
+    if (failures.empty() && verification.signature && verification.signature->present)
+        lines.push_back("signature: intact, signed by " + Quoted(verification.signature->Signer()));
     return TextLines(lines);
 }

@@ -9,6 +9,7 @@
 #include "base/little_endian.h"
 #include "pack_tool.h"
 #include "pe/authenticode.h"
+#include "pe/resource_tree.h"
 #include "signer.h"
 
 using namespace packtest;
@@ -31,14 +32,15 @@ Table CertificateTable(const fs::path &file)
     return {table.address, table.size, *image.DirectoryEntryOffset(kSecurityDirectory)};
 }
 
-// The offset of a byte of the stub's resources, which the signature covers.
-uint32_t ResourceByte(const fs::path &file)
+// The offset of a byte of the icon's image, which the signature covers and the table does not.
+uint64_t IconByte(const fs::path &file)
 {
     PeImage image(file);
-    for (const auto &section : image.Sections())
-        if (section.name == ".rsrc")
-            return section.rawOffset + section.rawSize / 2;
-    ADD_FAILURE() << "no .rsrc";
+    ResourceTree resources(image);
+    for (const auto &resource : resources.Resources())
+        if (resource.type == ResourceId::Number(3)) // RT_ICON
+            return std::get<FileRange>(resource.data.pieces.front()).offset + 40;
+    ADD_FAILURE() << "no icon";
     return 0;
 }
 
@@ -131,7 +133,7 @@ struct Change {
 TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
 {
     const Change changes[] = {
-        {"a resource byte", [](std::string &bytes, const Table &, const fs::path &file) { bytes[ResourceByte(file)] ^= 1; },
+        {"a resource byte", [](std::string &bytes, const Table &, const fs::path &file) { bytes[IconByte(file)] ^= 1; },
          {"the file was changed after signing"}},
         {"data appended", [](std::string &bytes, const Table &, const fs::path &) { bytes += "appended"; },
          {"8 bytes after the certificate table, which no signature covers"}},
@@ -289,6 +291,69 @@ TEST_F(AuthenticodeRead, ListJsonAgreesWithOsslsigncodeOnEachSignature)
         // The payload's setup.exe, signed before packing, has facts of its own.
         EXPECT_EQ(JsonField(json, "tables.0.entries.0.signature.signatures.0.digest_algorithm"), "sha1");
         EXPECT_EQ(JsonField(json, "tables.0.entries.0.signature.intact"), "true");
+    }
+}
+
+TEST_F(AuthenticodeRead, VerifyFailsOnWhatChangedAfterSigningAndOnTheRequirement)
+{
+    fs::path payload = *dir_ / "verified";
+    fs::create_directories(payload);
+    WriteBytes(payload / "readme.txt", "hello");
+    fs::copy_file(BuildFile("demo/setup.exe"), payload / "setup.exe", fs::copy_options::overwrite_existing);
+    fs::path unsigned_ = *dir_ / "unsigned.exe";
+    ASSERT_EQ(RunPack({"pack", "-o", unsigned_.string(), payload.string()}).status, 0);
+    fs::path signed_ = *dir_ / "verified-signed.exe";
+    fs::remove(signed_);
+    signer_->Sign(unsigned_, signed_);
+    const std::string bytes = ReadBytes(signed_);
+    fs::path iconChanged = *dir_ / "icon-changed.exe", appended = *dir_ / "appended.exe", blob = *dir_ / "v-blob.exe";
+    std::string changed = bytes;
+    changed[IconByte(signed_)] ^= 1;
+    WriteBytes(iconChanged, changed);
+    WriteBytes(appended, bytes + "appended");
+    fs::remove(blob);
+    signer_->AddBlob(signed_, blob);
+    fs::path table = *dir_ / "table.bin";
+    ASSERT_EQ(RunPack({"table", "-o", table.string(), payload.string()}).status, 0);
+
+    struct Case {
+        const char *name;
+        fs::path launcher;
+        std::vector<std::string> options;
+        int status;
+        std::string line; // the last line of standard output
+    } cases[] = {
+        {"intact", signed_, {}, 0, "signature: intact, signed by Example Signer"},
+        {"the icon changed", iconChanged, {}, 1, "signature: the file was changed after signing"},
+        {"data appended", appended, {}, 1, "signature: 8 bytes after the certificate table, which no signature covers"},
+        {"an unauthenticated blob", blob, {}, 0, "signature: intact, signed by Example Signer"},
+        {"unsigned", unsigned_, {}, 0, ""},
+        {"unsigned, required", unsigned_, {"--require-signature"}, 1, "signature: none: the launcher is not signed"},
+        {"the right signer", signed_, {"--signer", "Example Signer"}, 0, "signature: intact, signed by Example Signer"},
+        {"another signer", signed_, {"--signer", "Example"}, 1, "signature: signed by Example Signer, not by Example"},
+        {"a signer, unsigned", unsigned_, {"--signer", "Example Signer"}, 1, "signature: none: the launcher is not signed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"verify"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {c.launcher.string(), payload.string()});
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // The table's own line first: the payload is the same in every case.
+        std::string first = c.launcher.string() + " holds exactly the 2 files of the inputs\n";
+        EXPECT_EQ(run.out, first + (c.line.empty() ? "" : c.line + "\n"));
+    }
+    // list shows the mismatch on the signature's own line.
+    EXPECT_THAT(RunPack({"list", iconChanged.string()}).out, testing::HasSubstr("sha256, digest does not match, signature valid"));
+    for (const char *option : {"--require-signature", "--signer"}) {
+        std::vector<std::string> args{"verify", option};
+        if (std::string(option) == "--signer")
+            args.push_back("Example Signer");
+        args.insert(args.end(), {table.string(), payload.string()});
+        RunResult run = RunPack(args);
+        EXPECT_EQ(run.status, 1) << option;
+        EXPECT_THAT(run.err, testing::HasSubstr(table.string() + ": a raw table, which carries no signature"));
     }
 }
 
