@@ -2,9 +2,10 @@
 # The Windows tool under Wine beside the Linux tool, on the same inputs in a folder named in
 # French and Japanese: names packed in code pages 1252 and 932 give the same bytes from pack
 # (with one resource section) and table, the same list, list --json --hash, sbom and verify,
-# and extract gives back every file, byte for byte; a setup.exe that imports version.dll
-# gives the same warning and the same launcher, setup.exe's own manifest gives the same
-# findings, and manifests that only one host's parser would read are refused by both alike.
+# and extract gives back every file, byte for byte; signed launchers give the same
+# signatures; a setup.exe that imports version.dll gives the same warning and the same
+# launcher, setup.exe's own manifest gives the same findings, and manifests that only one
+# host's parser would read are refused by both alike.
 #
 #   same-as-linux.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -69,6 +70,34 @@ grep -q 'セットアップ.ini' windows-932.list || fail "list: no Japanese nam
 windows table --codepage 932 -o windows.bin japanese/setup.exe 'japanese\表.txt' || fail "table under Wine"
 "$linux" table --codepage 932 -o linux.bin japanese/setup.exe japanese/表.txt || fail "table on Linux"
 cmp windows.bin linux.bin || fail "table: the tables differ"
+
+# Signatures read by crypt32 and by GnuTLS: the same facts of a launcher signed twice, the
+# second signature nested and time-stamped, that holds a signed setup.exe, and of the same
+# launcher changed after signing, from list --json and verify.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/C=DE/O=Example/CN=Example Signer" \
+    -keyout signer-key.pem -out signer.pem 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Stamps -keyout tsa-key.pem -out tsa.pem \
+    -addext extendedKeyUsage=critical,timeStamping 2>/dev/null
+sign="osslsigncode sign -certs signer.pem -key signer-key.pem"
+mkdir signed-payload
+$sign -in western/setup.exe -out signed-payload/setup.exe >/dev/null
+"$linux" pack --stub "$stub" -o signed-unsigned.exe signed-payload/
+$sign -h sha1 -in signed-unsigned.exe -out signed-once.exe >/dev/null
+$sign -nest -TSA-certs tsa.pem -TSA-key tsa-key.pem -TSA-time 1700000000 -in signed-once.exe -out signed.exe >/dev/null
+cat signed.exe >signed-appended.exe && printf 'appended' >>signed-appended.exe
+for launcher in signed signed-appended; do
+    windows list --json "$launcher.exe" >"$launcher-windows.json" || fail "list --json $launcher.exe under Wine"
+    uncr "$launcher-windows.json"
+    "$linux" list --json "$launcher.exe" >"$launcher-linux.json" || fail "list --json $launcher.exe on Linux"
+    diff "$launcher-linux.json" "$launcher-windows.json" || fail "list --json $launcher.exe: the documents differ"
+    status=0 && windows verify "$launcher.exe" 'signed-payload\' >"$launcher-windows.verify" || status=$?
+    uncr "$launcher-windows.verify" && echo "$status" >>"$launcher-windows.verify"
+    status=0 && "$linux" verify "$launcher.exe" signed-payload/ >"$launcher-linux.verify" || status=$?
+    echo "$status" >>"$launcher-linux.verify"
+    diff "$launcher-linux.verify" "$launcher-windows.verify" || fail "verify $launcher.exe: the reports differ"
+done
+grep -q '"time": "2023-11-14T22:13:20Z"' signed-linux.json || fail "list --json: no time stamp"
+grep -q 'signature: 8 bytes after the certificate table' signed-appended-linux.verify || fail "verify: no fault"
 
 # The preflight's warning, in the same words from both.
 mkdir versioned
