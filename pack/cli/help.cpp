@@ -42,12 +42,16 @@ const CommandHelp kTableHelp = {
     "  launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
 
 const CommandHelp kPackHelp = {
-    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [--accept CODE[:SUBJECT]]... [BRANDING]... -o OUT.exe INPUT...",
+    "pack", "launcher-pack pack [--stub STUB] [--strip-signature] [--codepage CP] [--strict] [--accept CODE[:SUBJECT]]... [--sign-command CMD] [BRANDING]... -o OUT.exe INPUT...",
     "Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its\n"
     "resource FILE 132, replacing any table the stub holds, in any language. Inputs and\n"
     "--codepage as for table. The default stub is the one built or installed with\n"
     "launcher-pack. A signed stub is refused unless --strip-signature is given; sign OUT.exe\n"
-    "afterwards.\n"
+    "afterwards, or with --sign-command CMD: CMD runs through the host's shell (sh -c, or\n"
+    "cmd /c on Windows) before OUT.exe is named, each {} in it replaced by the finished file's\n"
+    "temporary path, quoted, to sign it in place. The file must then carry a signature that\n"
+    "holds, and the table packed; otherwise, or when CMD fails, nothing is written, and the\n"
+    "message gives CMD's exit status and the last line of its standard error.\n"
     "setup.exe is checked as Windows will start it from the temporary folder: one that could\n"
     "never start is refused; one that imports DLLs other programs could place there (and that\n"
     "its own manifest does not send to the system folder), is for another machine or cannot\n"
@@ -66,6 +70,8 @@ const CommandHelp kPackHelp = {
     "  launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
     "  launcher-pack pack --codepage 1252 -o my-setup.exe payload/\n"
     "  launcher-pack pack --stub signed-stub.exe --strip-signature -o my-setup.exe payload/\n"
+    "  launcher-pack pack --sign-command 'jsign --keystore my.p12 --storepass \"$PASS\" {}' \\\n"
+    "      -o my-setup.exe payload/\n"
     "  launcher-pack pack --icon brand.ico --version-info \"CompanyName=Example Ltd\" \\\n"
     "      --version-info FileVersion=2.1.0.7 --manifest setup.manifest -o my-setup.exe payload/\n"};
 

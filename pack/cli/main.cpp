@@ -27,6 +27,7 @@
 #include "report/lines.h"
 #include "report/list_report.h"
 #include "report/sbom.h"
+#include "table/signing.h"
 #include "report/verify_report.h"
 #include "table/table_extract.h"
 #include "table/table_resource.h"
@@ -228,7 +229,12 @@ int RunPack(const ParsedArguments &parsed)
                          parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable,
                          Repeated(parsed, "--accept"));
     std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
-    WriteImage(image, resources, fs::u8path(output));
+    auto sign = parsed.values.find("--sign-command");
+    if (sign == parsed.values.end())
+        WriteImage(image, resources, fs::u8path(output));
+    else
+        WriteImage(image, resources, fs::u8path(output),
+                   [&](const fs::path &temp) { SignLauncher(sign->second, temp, output, inputs); });
     return 0;
 }
 
@@ -291,7 +297,7 @@ int RunSbom(const ParsedArguments &parsed)
 const Command kCommands[] = {
     {kTableHelp, {{"-o", "--codepage"}, {}, {}}, RunTable},
     {kPackHelp,
-     {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage"},
+     {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage", "--sign-command"},
       {"--strip-signature", "--strict"},
       {"--version-info", "--accept"}},
      RunPack},

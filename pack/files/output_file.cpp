@@ -139,10 +139,10 @@ void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watche
     watcher_ = std::move(watcher);
 }
 
-void OutputFile::Commit()
+void OutputFile::Commit(const std::function<void(const fs::path &temp)> &finish)
 {
     // Should this fail, the pending file removes itself.
     Flush();
-    file_->Commit();
+    file_->Commit(finish);
     file_.reset();
 }

@@ -32,8 +32,10 @@ public:
     void Patch(uint64_t offset, const void *data, size_t size);
     // Calls watcher with every byte appended from now on, in order.
     void Watch(std::function<void(const unsigned char *data, size_t size)> watcher);
-    // Closes the file and renames it into place.
-    void Commit();
+    // Closes the file and puts it in place; first, when finish is given, hands it to finish
+    // under a name of its own, which finish may change (as a signing command does) or throw,
+    // and then nothing is left of it (PendingFile::Commit).
+    void Commit(const std::function<void(const std::filesystem::path &temp)> &finish = {});
 
 private:
     void Copy(const platform::File &in, uint64_t offset, uint64_t size);

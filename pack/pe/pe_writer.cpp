@@ -257,7 +257,8 @@ Plan MakePlan(const PeImage &image, const ResourceTree &resources)
 
 } // namespace
 
-void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &path)
+void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &path,
+                const std::function<void(const std::filesystem::path &temp)> &finish)
 {
     Plan plan = MakePlan(image, resources);
     OutputFile out(path);
@@ -274,5 +275,5 @@ void WriteImage(const PeImage &image, const ResourceTree &resources, const std::
     unsigned char value[4];
     PutUint32(value, checksum.Value());
     out.Patch(image.OptionalHeaderOffset() + kOptCheckSum, value, sizeof value);
-    out.Commit();
+    out.Commit(finish);
 }

@@ -3,6 +3,7 @@
 #define PACK_PE_PE_WRITER_H
 
 #include <filesystem>
+#include <functional>
 
 #include "pe/pe_image.h"
 #include "pe/resource_tree.h"
@@ -12,6 +13,8 @@ constexpr uint64_t kUserAddressLimit = 2ull << 30;
 
 // Writes image, with resources as its resource directory and without a certificate table, to
 // out through OutputFile. Every check is made before out is created. Same inputs, same bytes.
-void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &out);
+// finish is handed the finished file before it is renamed to out (OutputFile::Commit).
+void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &out,
+                const std::function<void(const std::filesystem::path &temp)> &finish = {});
 
 #endif

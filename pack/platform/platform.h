@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -96,8 +97,10 @@ public:
     PendingFile &operator=(const PendingFile &) = delete;
 
     File &Output() { return *file_; }
-    // Closes the file and puts it in place of target, replacing any file there.
-    void Commit();
+    // Closes the file and puts it in place of target, replacing any file there. With finish,
+    // the closed file is first given its hidden name and handed to finish, which may change it
+    // or throw, leaving nothing; a process that dies meanwhile leaves the file, as named.
+    void Commit(const std::function<void(const std::filesystem::path &named)> &finish = {});
 
 private:
     void Discard() noexcept;

@@ -260,7 +260,7 @@ void PendingFile::Discard() noexcept
     removedOnStop = nullptr;
 }
 
-void PendingFile::Commit()
+void PendingFile::Commit(const std::function<void(const fs::path &named)> &finish)
 {
     // An unnamed file gets a hidden name first: link(2) cannot replace a file, rename(2) can.
     for (int attempt = 0; name_.empty(); attempt++) {
@@ -276,6 +276,8 @@ void PendingFile::Commit()
         }
     }
     file_->Close();
+    if (finish)
+        finish(name_); // a stopping signal still removes it meanwhile
     StopSignalsHeld held;
     // rename(2) replaces target atomically.
     if (std::rename(name_.c_str(), target_.c_str()) != 0)

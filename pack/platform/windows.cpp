@@ -241,12 +241,23 @@ void PendingFile::Discard() noexcept
     DeleteFileW(name_.c_str());
 }
 
-void PendingFile::Commit()
+void PendingFile::Commit(const std::function<void(const fs::path &named)> &finish)
 {
     HANDLE handle = Native(file_->Handle());
     // Written through before it takes the target's place.
     if (!FlushFileBuffers(handle))
         throw FileError(target_, "cannot write: " + LastErrorText());
+    if (finish) {
+        // Closed, and so kept, for finish's programs to open it by name; Discard still removes it.
+        if (!SetDeletedOnClose(handle, false))
+            throw FileError(target_, "cannot keep " + ShownPath(name_) + ": " + LastErrorText());
+        file_->Close();
+        finish(name_);
+        if (!MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+            throw FileError(target_, "cannot rename into place: " + LastErrorText());
+        committed_ = true;
+        return;
+    }
     if (!SetDeletedOnClose(handle, false) || !RenameOpenFile(handle, target_))
         throw FileError(target_, "cannot rename into place: " + LastErrorText());
     committed_ = true;

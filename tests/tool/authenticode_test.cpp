@@ -357,4 +357,50 @@ TEST_F(AuthenticodeRead, VerifyFailsOnWhatChangedAfterSigningAndOnTheRequirement
     }
 }
 
+TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
+{
+    fs::path payload = *dir_ / "to sign";
+    fs::create_directories(payload);
+    WriteBytes(payload / "readme.txt", "signed payload");
+    fs::copy_file(BuildFile("demo/setup.exe"), payload / "setup.exe", fs::copy_options::overwrite_existing);
+    // A signed launcher of another payload, which a command may put in place of the packed one.
+    fs::path other = *dir_ / "other.exe", otherSigned = *dir_ / "other-signed.exe";
+    ASSERT_EQ(RunPack({"pack", "-o", other.string(), BuildFile("demo/setup.exe").string()}).status, 0);
+    fs::remove(otherSigned);
+    signer_->Sign(other, otherSigned);
+    struct Case {
+        const char *name;
+        std::string command;
+        std::string folder; // of OUT, under the scratch directory
+        std::string error;  // in the message; none when it signs
+    } cases[] = {
+        {"osslsigncode", signer_->SignCommand(), "out", ""},
+        {"a path with spaces and a quote", signer_->SignCommand(), "out folder/it's here", ""},
+        {"a failing command", "echo first >&2; echo cannot reach the token >&2; exit 3", "out",
+         "--sign-command: the command exited with status 3: cannot reach the token; nothing written"},
+        {"a command that signs nothing", "true", "out",
+         "--sign-command: the command exited with status 0 but left the launcher unsigned; nothing written"},
+        {"a command that changes the payload", "cp '" + otherSigned.string() + "' {}", "out",
+         "--sign-command: the command changed the launcher's table; nothing written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = *dir_ / c.folder;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::path out = folder / "my-setup.exe";
+        RunResult run = RunPack({"pack", "--sign-command", c.command, "-o", out.string(), payload.string()});
+        if (c.error.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            RunResult verify = RunPack({"verify", "--signer", "Example Signer", out.string(), payload.string()});
+            EXPECT_EQ(verify.status, 0) << verify.out;
+            EXPECT_THAT(Listing(folder), ElementsAre("my-setup.exe"));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_THAT(run.err, testing::HasSubstr(out.string() + ": " + c.error));
+            EXPECT_THAT(Listing(folder), IsEmpty()); // neither OUT nor the temporary file
+        }
+    }
+}
+
 } // namespace
