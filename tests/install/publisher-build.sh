@@ -79,4 +79,23 @@ sed -i 's/ACCEPT "elevation:no execution level"/ACCEPT machine:x64/' "$work/src/
 ! "$CMAKE" --build "$work/build" >"$work/stale.log" 2>&1 || fail "a stale ACCEPT passed the build"
 grep -q -- "--accept machine:x64: no finding of the setup program" "$work/stale.log" ||
     fail "a stale ACCEPT failed without naming it: $(cat "$work/stale.log")"
+
+# SIGN_COMMAND: the build signs the launcher before it is named, and VERIFY then requires
+# the signature.
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Example Publisher" \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null || fail "making a throwaway certificate"
+mkdir -p "$work/signed-src"
+cat >"$work/signed-src/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(signed NONE)
+find_package(SetupLauncher REQUIRED)
+setup_launcher_add(TARGET signed OUTPUT signed.exe FILES "$work/build/setup.exe"
+  SIGN_COMMAND "osslsigncode sign -certs '$work/cert.pem' -key '$work/key.pem' -in {} -out {}.signed && mv {}.signed {}"
+  VERIFY)
+EOF
+"$CMAKE" -S "$work/signed-src" -B "$work/signed-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
+    >"$work/signed-configure.log" 2>&1 || { cat "$work/signed-configure.log" >&2; fail "configuring SIGN_COMMAND"; }
+"$CMAKE" --build "$work/signed-build" >"$work/signed.log" 2>&1 || { cat "$work/signed.log" >&2; fail "SIGN_COMMAND"; }
+grep -q "signature: intact, signed by Example Publisher" "$work/signed.log" ||
+    fail "the build did not verify the signature: $(cat "$work/signed.log")"
 echo "publisher example build: ok"
