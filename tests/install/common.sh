@@ -47,6 +47,7 @@ check_installed_tool() {
     for name in $(LC_ALL=C ls "$build/demo"); do
         size=$(stat -c %s "$build/demo/$name")
         printf '%10d  %s\n' "$size" "$name" >>"$work/list.expected"
+        [ "$name" != setup.exe ] || printf '%12sunsigned\n' '' >>"$work/list.expected" # the one program
         total=$((total + size))
     done
     echo "$(LC_ALL=C ls "$build/demo" | wc -l) files, $total bytes" >>"$work/list.expected"

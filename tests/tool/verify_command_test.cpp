@@ -62,7 +62,9 @@ TEST_F(Verify, SameInputsPassForALauncherASignedOneAndARawTable)
     for (const fs::path &file : {launcher, dir_ / "signed.exe", table}) {
         RunResult run = Run(file, Inputs(kAll));
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, file.string() + " holds exactly the 5 files of the inputs\n");
+        // The signed launcher's signature is checked too.
+        std::string signature = file == dir_ / "signed.exe" ? "signature: intact, signed by Throwaway test publisher\n" : "";
+        EXPECT_EQ(run.out, file.string() + " holds exactly the 5 files of the inputs\n" + signature);
         EXPECT_THAT(run.err, IsEmpty());
     }
     // A folder stands for its files, sorted by name, as for pack.
