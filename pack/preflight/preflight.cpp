@@ -13,6 +13,7 @@
 #include "pe/pe_image.h"
 #include "preflight/dll_walk.h"
 #include "preflight/execution_level.h"
+#include "preflight/payload_signatures.h"
 #include "preflight/manifest_facts.h"
 #include "preflight/stray_files.h"
 #include "table/inputs.h"
@@ -239,6 +240,8 @@ std::vector<Finding> CheckSetupProgram(const std::vector<PayloadFile> &payload, 
     if (auto note = CodePageNote(names, codePage))
         findings.push_back(*note);
     AddStrayFileNotes(payload, findings);
+    for (auto &finding : CheckPayloadSignatures(payload))
+        findings.push_back(std::move(finding));
     return findings;
 }
 

@@ -77,6 +77,9 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
 // The signatures of an entry that is a PE image; none for any other file.
 std::optional<Authenticode> EntrySignatures(const PackedFile &table, const FileEntry &entry)
 {
+    // Most entries are no image: their first bytes, in the mapping, say so without a read.
+    if (entry.size < 2 || entry.data[0] != 'M' || entry.data[1] != 'Z')
+        return std::nullopt;
     std::optional<PeImage> image;
     try {
         image.emplace(table.EntryRange(entry), entry.name);

@@ -44,6 +44,13 @@ uint64_t IconByte(const fs::path &file)
     return 0;
 }
 
+// The offset of a byte in the middle of the first section's data, which the signature covers.
+uint64_t SectionByte(const fs::path &file)
+{
+    const SectionHeader &first = PeImage(file).Sections().front();
+    return first.rawOffset + first.rawSize / 2;
+}
+
 // The end of the first record's PKCS#7, whose last bytes, without a time stamp, are the signature.
 uint32_t SignedDataEnd(const std::string &bytes, const Table &table)
 {
@@ -400,6 +407,61 @@ TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
             EXPECT_THAT(run.err, testing::HasSubstr(out.string() + ": " + c.error));
             EXPECT_THAT(Listing(folder), IsEmpty()); // neither OUT nor the temporary file
         }
+    }
+}
+
+TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
+{
+    fs::path setup = *dir_ / "setup-signed.exe";
+    fs::remove(setup);
+    signer_->Sign(BuildFile("demo/setup.exe"), setup);
+    std::string tampered = ReadBytes(setup);
+    tampered[SectionByte(setup)] ^= 1;
+    Signer other(dir_->Path(), "/CN=Other Vendor", "other");
+    fs::path helper = *dir_ / "helper-signed.dll";
+    fs::remove(helper);
+    other.Sign(BuildFile("demo/setup.exe"), helper); // any image will do for a DLL's signature
+    struct Case {
+        const char *name;
+        std::string setup;                          // its bytes
+        bool withHelper;                            // helper.dll, signed by Other Vendor, in the payload
+        std::vector<std::string> codes;             // of the findings, in order
+    } cases[] = {
+        {"unsigned", ReadBytes(BuildFile("demo/setup.exe")), false, {}},
+        {"signed", ReadBytes(setup), false, {}},
+        {"signed, then changed", tampered, false, {"signature-mismatch"}},
+        {"a DLL of another signer", ReadBytes(setup), true, {"other-signer"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path payload = *dir_ / "preflight";
+        fs::remove_all(payload);
+        fs::create_directories(payload);
+        WriteBytes(payload / "setup.exe", c.setup);
+        if (c.withHelper)
+            fs::copy_file(helper, payload / "helper.dll");
+        fs::path out = *dir_ / "preflight.exe";
+        RunResult pack = RunPack({"pack", "-o", out.string(), payload.string()});
+        ASSERT_EQ(pack.status, 0) << pack.err;
+        RunResult list = RunPack({"list", "--json", out.string()});
+        fs::path json = *dir_ / "preflight.json";
+        WriteBytes(json, list.out);
+        for (size_t i = 0; i < c.codes.size(); i++)
+            EXPECT_EQ(JsonField(json, "findings." + std::to_string(i) + ".code"), c.codes[i]);
+        if (c.codes.empty())
+            EXPECT_EQ(JsonField(json, "findings"), "[]");
+        if (c.codes == std::vector<std::string>{"signature-mismatch"}) {
+            EXPECT_THAT(pack.err, testing::HasSubstr("warning: setup.exe carries a signature that does not hold "
+                                                     "(the file was changed after signing)"));
+            // --strict refuses it, and nothing is written.
+            fs::remove(out);
+            RunResult strict = RunPack({"pack", "--strict", "-o", out.string(), payload.string()});
+            EXPECT_EQ(strict.status, 1);
+            EXPECT_FALSE(fs::exists(out));
+        }
+        if (c.withHelper)
+            EXPECT_THAT(pack.err, testing::HasSubstr("note: helper.dll is signed by Other Vendor, setup.exe by "
+                                                     "Example Signer"));
     }
 }
 

@@ -1,0 +1,84 @@
+#include "preflight/payload_signatures.h"
+
+#include <map>
+#include <optional>
+
+#include "base/ascii.h"
+#include "pe/authenticode.h"
+#include "table/inputs.h"
+
+namespace {
+
+// The names a note on programs of another signer lists before it counts the rest.
+constexpr size_t kNamesListed = 3;
+
+bool IsProgramName(const std::string &name)
+{
+    std::string lower = AsciiLower(name);
+    auto endsWith = [&](const char *suffix) {
+        std::string end(suffix);
+        return lower.size() > end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith(".exe") || endsWith(".dll");
+}
+
+// The signatures of a file that is a PE image; none for any other.
+std::optional<Authenticode> Signatures(const PayloadFile &file)
+{
+    try {
+        return ReadAuthenticode(PeImage(file.range, file.name));
+    } catch (const PackError &) {
+        return std::nullopt; // no image: nothing Windows would judge by its signature
+    }
+}
+
+std::string NameList(const std::vector<std::string> &names)
+{
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamesListed; i++)
+        list += (i ? ", " : "") + names[i];
+    if (names.size() > kNamesListed)
+        list += " and " + std::to_string(names.size() - kNamesListed) + " more";
+    return list;
+}
+
+Finding Tampered(const std::string &name, const std::string &fault)
+{
+    return {Severity::Warning, "signature-mismatch", name,
+            name + " carries a signature that does not hold (" + fault + "): Windows treats it as tampered with",
+            "sign " + name + " again after its last change, or pack it unsigned"};
+}
+
+} // namespace
+
+std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payload)
+{
+    std::vector<Finding> findings;
+    const PayloadFile *setup = SetupEntry(payload);
+    std::optional<Authenticode> setupSignatures = setup ? Signatures(*setup) : std::nullopt;
+    if (!setupSignatures)
+        return findings; // no program: the check of setup.exe says so
+    if (!setupSignatures->Faults().empty())
+        findings.push_back(Tampered(setup->name, setupSignatures->Faults().front()));
+    std::string setupSigner = setupSignatures->Signer();
+    std::map<std::string, std::vector<std::string>> bySigner;
+    for (const PayloadFile &file : payload) {
+        if (IsSetupName(file.name) || !IsProgramName(file.name))
+            continue;
+        std::optional<Authenticode> signatures = Signatures(file);
+        if (!signatures || !signatures->present)
+            continue;
+        std::vector<std::string> faults = signatures->Faults();
+        if (!faults.empty())
+            findings.push_back(Tampered(file.name, faults.front()));
+        else if (setupSignatures->present && signatures->Signer() != setupSigner)
+            bySigner[signatures->Signer()].push_back(file.name);
+    }
+    for (const auto &[signer, names] : bySigner)
+        findings.push_back({Severity::Note, "other-signer", signer,
+                            NameList(names) + (names.size() == 1 ? " is" : " are") + " signed by " + signer + ", " +
+                                setup->name + " by " + setupSigner +
+                                ": publisher rules that allow the one do not allow the other",
+                            ""});
+    return findings;
+}
