@@ -1,7 +1,8 @@
 #!/bin/sh
 # A pack that fails under Wine leaves an existing OUT as it was, and nothing beside it:
-# failing before anything is written (a missing input), and failing at the very end, when
-# OUT cannot be replaced (made immutable, which even root cannot write over).
+# failing before anything is written (a missing input), after its --sign-command (which
+# fails, or signs nothing), and at the very end, when OUT cannot be replaced (made
+# immutable, which even root cannot write over).
 #
 #   failed-pack.sh BUILD-WIN WORK EMULATOR...
 set -eu
@@ -26,6 +27,16 @@ expect_failure() { # WHAT ARGS...: pack fails with status 1 and leaves out.exe a
 
 expect_failure "missing input" "$@" "$build/launcher-pack.exe" pack -o out.exe dist/setup.exe 'dist\absent.cab'
 grep -q 'absent.cab' stderr || fail "missing input: the message names no file"
+
+# A signing command run by cmd.exe that fails, and one that signs nothing.
+expect_failure "failing --sign-command" "$@" "$build/launcher-pack.exe" pack -o out.exe \
+    --sign-command 'echo no token here 1>&2 & exit 3' dist/
+grep -q 'out.exe: --sign-command: the command exited with status 3: no token here' stderr ||
+    fail "failing --sign-command: not the expected message"
+expect_failure "--sign-command that signs nothing" "$@" "$build/launcher-pack.exe" pack -o out.exe \
+    --sign-command 'if exist {} exit 0' dist/
+grep -q 'exited with status 0 but left the launcher unsigned' stderr ||
+    fail "--sign-command that signs nothing: not the expected message"
 
 chattr +i out.exe
 trap 'chattr -i "$dir/out.exe"' EXIT
