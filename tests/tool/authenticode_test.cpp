@@ -243,9 +243,9 @@ std::vector<Verified> OsslsigncodeFacts(const fs::path &file)
 
 std::string JsonField(const fs::path &json, const std::string &path)
 {
-    RunResult run = RunProgram({"python3", LIST_JSON_AS_TEXT, json.string(), path});
+    RunResult run = RunProgram({"python3", LIST_JSON_AS_TEXT, "field", json.string(), path});
     EXPECT_EQ(run.status, 0) << run.err;
-    std::string value = run.out.substr(0, run.out.find('\n'));
+    std::string value = run.out.substr(0, run.out.find('\0'));
     return value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2) : value;
 }
 
