@@ -62,6 +62,21 @@ void AddVersionFacts(Component &component, const std::vector<VersionString> &str
     component.supplier = VersionValue(strings, "CompanyName");
 }
 
+// Whether a PE is signed and, when it is, by whom and whether the signed digest is the
+// image's own (false when it was changed after signing).
+void AddSignatureFacts(Component &component, const std::optional<Authenticode> &signature)
+{
+    if (!signature)
+        return;
+    component.properties.emplace_back("signed", signature->present ? "true" : "false");
+    if (!signature->present)
+        return;
+    if (!signature->Signer().empty())
+        component.properties.emplace_back("signer", signature->Signer());
+    bool matches = !signature->signatures.empty() && signature->signatures.front().digestMatches;
+    component.properties.emplace_back("digest-matches", matches ? "true" : "false");
+}
+
 bool IsAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -78,6 +93,7 @@ Component EntryComponent(const ListedEntry &entry, size_t index, CodePage codePa
     AddVersionFacts(component, entry.versionStrings, false);
     if (entry.versionError)
         component.properties.emplace_back("version-info-error", *entry.versionError);
+    AddSignatureFacts(component, entry.signature);
     return component;
 }
 
@@ -93,6 +109,7 @@ Component SubjectComponent(const ListedFile &listed)
     for (const auto &version : listed.branding.versions)
         strings.insert(strings.end(), version.strings.begin(), version.strings.end());
     AddVersionFacts(subject, strings, true);
+    AddSignatureFacts(subject, listed.signature);
     return subject;
 }
 

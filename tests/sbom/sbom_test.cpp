@@ -199,6 +199,36 @@ TEST_F(Sbom, EntriesAsWhatTheyAre)
     EXPECT_EQ(Field(document, "components.3.properties.setup-launcher:index"), "\"4\"");
 }
 
+TEST_F(Sbom, SignersAndWhetherTheirDigestsMatch)
+{
+    // setup.exe signed, and a copy of it changed after signing; the launcher signed too.
+    Signer signer(dir_.Path());
+    fs::remove(dist_ / "setup.exe");
+    signer.Sign(BuildFile("demo/setup.exe"), dist_ / "setup.exe");
+    std::string changed = ReadBytes(dist_ / "setup.exe");
+    changed[0x200] ^= 1;
+    WriteBytes(dist_ / "tampered.exe", changed);
+    fs::copy_file(BuildFile("demo/setup.exe"), dist_ / "unsigned.exe");
+    fs::path launcher = dir_ / "signed.exe";
+    signer.Sign(Make("packed.exe", {"--codepage", "1252", dist_.string()}), launcher);
+    fs::path document = Document({launcher.string()});
+    struct Case {
+        std::string component, isSigned, signer, matches;
+    } cases[] = {
+        {"metadata.component", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},
+        {"components.0", "null", "null", "null"}, // données.txt: no PE
+        {"components.1", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},  // setup.exe
+        {"components.2", "\"true\"", "\"Throwaway test publisher\"", "\"false\""}, // tampered.exe
+        {"components.3", "\"false\"", "null", "null"},                                // unsigned.exe
+    };
+    for (const Case &c : cases) {
+        std::string properties = c.component + ".properties.setup-launcher:";
+        EXPECT_EQ(Field(document, properties + "signed"), c.isSigned) << c.component;
+        EXPECT_EQ(Field(document, properties + "signer"), c.signer) << c.component;
+        EXPECT_EQ(Field(document, properties + "digest-matches"), c.matches) << c.component;
+    }
+}
+
 TEST_F(Sbom, NamesInACodePage)
 {
     fs::path launcher = Make("western.exe", {"--codepage", "1252", dist_.string()});
