@@ -196,7 +196,9 @@ const std::vector<ManSection> &ReferenceSections()
          "(launcher or table) and file-name for FILE; index (from 1), size in bytes and, for a name\n"
          "beyond ASCII, name-hex (its bytes in hex) for an entry; product-name, file-version and,\n"
          "when it is longer than CycloneDX takes, product-version for a PE image; version-info-error\n"
-         "when a PE image's resources cannot be read.\n"},
+         "when a PE image's resources cannot be read; and for a launcher and each PE image, signed\n"
+         "(true or false) and, when signed, signer (the first signature's signer's common name) and\n"
+         "digest-matches (false when the file was changed after signing).\n"},
         {"FILES",
          "pack without --stub packs into " LAUNCHER_STUB_NAME " beside the tool (in its build folder), or\n"
          "else into ../" LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME " from the tool's folder, as installed;\n"
