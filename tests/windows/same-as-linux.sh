@@ -73,7 +73,7 @@ cmp windows.bin linux.bin || fail "table: the tables differ"
 
 # Signatures read by crypt32 and by GnuTLS: the same facts of a launcher signed twice, the
 # second signature nested and time-stamped, that holds a signed setup.exe, and of the same
-# launcher changed after signing, from list --json and verify.
+# launcher changed after signing, from list --json, sbom and verify.
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/C=DE/O=Example/CN=Example Signer" \
     -keyout signer-key.pem -out signer.pem 2>/dev/null
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Stamps -keyout tsa-key.pem -out tsa.pem \
@@ -90,6 +90,9 @@ for launcher in signed signed-appended; do
     uncr "$launcher-windows.json"
     "$linux" list --json "$launcher.exe" >"$launcher-linux.json" || fail "list --json $launcher.exe on Linux"
     diff "$launcher-linux.json" "$launcher-windows.json" || fail "list --json $launcher.exe: the documents differ"
+    windows sbom -o "$launcher-windows.cdx.json" "$launcher.exe" || fail "sbom $launcher.exe under Wine"
+    "$linux" sbom -o "$launcher-linux.cdx.json" "$launcher.exe" || fail "sbom $launcher.exe on Linux"
+    cmp "$launcher-linux.cdx.json" "$launcher-windows.cdx.json" || fail "sbom $launcher.exe: the documents differ"
     status=0 && windows verify "$launcher.exe" 'signed-payload\' >"$launcher-windows.verify" || status=$?
     uncr "$launcher-windows.verify" && echo "$status" >>"$launcher-windows.verify"
     status=0 && "$linux" verify "$launcher.exe" signed-payload/ >"$launcher-linux.verify" || status=$?
@@ -97,6 +100,7 @@ for launcher in signed signed-appended; do
     diff "$launcher-linux.verify" "$launcher-windows.verify" || fail "verify $launcher.exe: the reports differ"
 done
 grep -q '"time": "2023-11-14T22:13:20Z"' signed-linux.json || fail "list --json: no time stamp"
+grep -q '"setup-launcher:signer"' signed-linux.cdx.json || fail "sbom: no signer"
 grep -q 'signature: 8 bytes after the certificate table' signed-appended-linux.verify || fail "verify: no fault"
 
 # The preflight's warning, in the same words from both.
