@@ -1,7 +1,11 @@
 #include "cli/completion.h"
 
+#include <set>
+#include <string>
+
 #include "base/code_pages.h"
 #include "branding/version_info.h"
+#include "cli/commands.h"
 
 namespace {
 
@@ -13,12 +17,43 @@ template <class Items, class Each> std::string Words(const Items &items, Each ea
     return words;
 }
 
+// What completes the value of an option that takes values other than file names.
+std::string ValueCompletion(OptionValues values)
+{
+    switch (values) {
+    case OptionValues::kFiles:
+    case OptionValues::kText: break;
+    case OptionValues::kDirectories: return "        COMPREPLY=($(compgen -d -- \"$cur\"))\n";
+    case OptionValues::kCodePages:
+        return "        COMPREPLY=($(compgen -W '" +
+               Words(KnownCodePages(), [](const CodePageInfo &page) { return std::to_string(page.number); }) +
+               "' -- \"$cur\"))\n";
+    case OptionValues::kVersionInfoKeys:
+        return "        compopt -o nospace\n"
+               "        COMPREPLY=($(compgen -W '" +
+               Words(VersionInfoKeys(), [](const std::string &key) { return key + "="; }) + "' -- \"$cur\"))\n";
+    }
+    return "";
+}
+
+// A case for each option whose values are no file names, once whatever the commands that take it.
+std::string ValueCases()
+{
+    std::string cases;
+    std::set<std::string> done;
+    for (const Command *command : Commands())
+        for (const Option &option : command->options)
+            if (option.values != OptionValues::kFiles && done.insert(option.name).second)
+                cases += "    " + std::string(option.name) + ")\n" + ValueCompletion(option.values) + "        return ;;\n";
+    return cases;
+}
+
 } // namespace
 
-void PrintBashCompletion(std::ostream &out, const std::vector<std::pair<std::string, CommandOptions>> &commands)
+void PrintBashCompletion(std::ostream &out)
 {
-    auto same = [](const std::string &word) { return word; };
-    std::string names = Words(commands, [](const auto &command) { return command.first; });
+    std::string first = Words(Commands(), [](const Command *command) { return std::string(command->name); }) + " " +
+                        Words(GeneralOptions(), [](const GeneralOption &option) { return std::string(option.name); });
     out << "# bash completion for launcher-pack, printed by launcher-pack --bash-completion.\n"
            "_launcher_pack()\n"
            "{\n"
@@ -26,33 +61,20 @@ void PrintBashCompletion(std::ostream &out, const std::vector<std::pair<std::str
            "    COMPREPLY=()\n"
            "    if [ \"$COMP_CWORD\" -eq 1 ]; then\n"
            "        COMPREPLY=($(compgen -W '"
-        << names
-        << " --help --version' -- \"$cur\"))\n"
+        << first
+        << "' -- \"$cur\"))\n"
            "        return\n"
            "    fi\n"
            "    case $prev in\n"
-           "    --codepage)\n"
-           "        COMPREPLY=($(compgen -W '"
-        << Words(KnownCodePages(), [](const CodePageInfo &page) { return std::to_string(page.number); })
-        << "' -- \"$cur\"))\n"
-           "        return ;;\n"
-           "    --version-info)\n"
-           "        compopt -o nospace\n"
-           "        COMPREPLY=($(compgen -W '"
-        << Words(VersionInfoKeys(), [](const std::string &key) { return key + "="; })
-        << "' -- \"$cur\"))\n"
-           "        return ;;\n"
-           "    -C)\n"
-           "        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
-           "        return ;;\n"
-           "    esac\n"
+        << ValueCases()
+        << "    esac\n"
            "    case ${COMP_WORDS[1]} in\n";
-    for (const auto &[name, options] : commands) {
-        std::set<std::string> all = options.withValue;
-        all.insert(options.flags.begin(), options.flags.end());
-        all.insert(options.repeatable.begin(), options.repeatable.end());
-        all.insert("--help");
-        out << "    " << name << ") options='" << Words(all, same) << "' ;;\n";
+    for (const Command *command : Commands()) {
+        std::set<std::string> all = {"--help"};
+        for (const Option &option : command->options)
+            all.insert(option.name);
+        out << "    " << command->name << ") options='" << Words(all, [](const std::string &word) { return word; })
+            << "' ;;\n";
     }
     out << "    *) return ;;\n"
            "    esac\n"

@@ -1,5 +1,5 @@
-// The help of launcher-pack: each command's usage, description and examples, and the printers
-// of the help, the usage and the man page, which all take them from here.
+// The help of launcher-pack, made from the table of commands: the usage, the help of the tool
+// and of each command, within a console's width, and the man page.
 #ifndef PACK_CLI_HELP_H
 #define PACK_CLI_HELP_H
 
@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-struct CommandHelp {
-    const char *name;
-    const char *usage;
-    std::string help;
-    const char *examples;
-};
+#include "cli/commands.h"
+
+// The columns of a line of help: an 80-column console breaks a line of 80 before its newline.
+constexpr size_t kHelpWidth = 79;
 
 // A section of the man page's reference, which --help leaves out: the rules behind each
 // refusal. Paragraphs are separated by blank lines; one starting with "- " is a list item.
@@ -24,11 +22,15 @@ struct ManSection {
 // In reference.cpp.
 const std::vector<ManSection> &ReferenceSections();
 
-extern const CommandHelp kTableHelp, kPackHelp, kListHelp, kExtractHelp, kVerifyHelp, kSbomHelp;
+// "launcher-pack pack [--stub STUB] ... INPUT...": the optional options in brackets, then the
+// required ones and the operands; one line, as a usage error shows it below its message.
+std::string Usage(const Command &command);
+// "usage: " and the usage, in lines of the help's width.
+std::string UsageLines(const Command &command);
 
 void PrintUsage(std::ostream &out);
 void PrintHelp(std::ostream &out);
-void PrintCommandHelp(std::ostream &out, const CommandHelp &command);
+void PrintCommandHelp(std::ostream &out, const Command &command);
 // The man page, in roff: the help of the tool and of every command, and the reference.
 void PrintManPage(std::ostream &out);
 

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/printable.h"
 #include "base/timestamp.h"
+#include "cli/commands.h"
 #include "cli/completion.h"
 #include "cli/help.h"
 #include "table/inputs.h"
@@ -58,16 +59,6 @@ struct ParsedArguments {
     }
 };
 
-// A command: its help, its options and what runs it on the arguments they parse.
-struct Command {
-    const CommandHelp &text;
-    CommandOptions options;
-    int (*run)(const ParsedArguments &parsed);
-};
-
-// The options whose value is a path.
-const std::set<std::string> kPathOptions = {"-o", "-C", "--stub", "--icon", "--version-info-file", "--manifest"};
-
 // A path of the command line as the host takes it: refused when it can be none, resolved.
 std::string HostPath(const std::string &arg)
 {
@@ -78,10 +69,10 @@ std::string HostPath(const std::string &arg)
 
 // The paths of parsed as the host's programs take them: its operands with their wildcards
 // expanded where the host leaves that to programs.
-ParsedArguments HostPaths(ParsedArguments parsed)
+ParsedArguments HostPaths(ParsedArguments parsed, const Command &command)
 {
     for (auto &[option, value] : parsed.values)
-        if (kPathOptions.count(option))
+        if (command.Find(option)->TakesPath())
             value = HostPath(value);
     for (auto &operand : parsed.operands)
         operand = HostPath(operand);
@@ -89,20 +80,20 @@ ParsedArguments HostPaths(ParsedArguments parsed)
     return parsed;
 }
 
-ParsedArguments ParseArguments(const std::vector<std::string> &args, const CommandOptions &options)
+ParsedArguments ParseArguments(const std::vector<std::string> &args, const Command &command)
 {
-    const auto &[withValue, flags, repeatable] = options;
     ParsedArguments parsed;
     for (size_t i = 0; i < args.size(); i++) {
-        if (withValue.count(args[i]) || repeatable.count(args[i])) {
+        const Option *option = command.Find(args[i]);
+        if (option && option->kind != OptionKind::kFlag) {
             if (i + 1 == args.size())
                 throw UsageError(Quoted(args[i]) + " needs a value");
-            if (repeatable.count(args[i]))
+            if (option->kind == OptionKind::kRepeatable)
                 parsed.repeated[args[i]].push_back(args[i + 1]);
             else if (!parsed.values.emplace(args[i], args[i + 1]).second)
                 throw UsageError(Quoted(args[i]) + " is given twice");
             i++;
-        } else if (flags.count(args[i])) {
+        } else if (option) {
             parsed.flags.insert(args[i]);
         } else if (args[i].size() > 1 && args[i][0] == '-') {
             throw UsageError("unknown option " + Quoted(args[i]));
@@ -110,7 +101,7 @@ ParsedArguments ParseArguments(const std::vector<std::string> &args, const Comma
             parsed.operands.push_back(args[i]);
         }
     }
-    return HostPaths(std::move(parsed));
+    return HostPaths(std::move(parsed), command);
 }
 
 // The values of a repeatable option, in the order given.
@@ -294,31 +285,21 @@ int RunSbom(const ParsedArguments &parsed)
     return 0;
 }
 
-const Command kCommands[] = {
-    {kTableHelp, {{"-o", "--codepage"}, {}, {}}, RunTable},
-    {kPackHelp,
-     {{"-o", "--stub", "--icon", "--version-info-file", "--manifest", "--codepage", "--sign-command"},
-      {"--strip-signature", "--strict"},
-      {"--version-info", "--accept"}},
-     RunPack},
-    {kListHelp, {{"--codepage"}, {"--json", "--hash"}, {"--accept"}}, RunList},
-    {kExtractHelp, {{"-C", "--codepage"}, {}, {}}, RunExtract},
-    {kVerifyHelp, {{"--codepage", "--signer"}, {"--require-signature"}, {}}, RunVerify},
-    {kSbomHelp, {{"-o", "--codepage"}, {}, {}}, RunSbom},
+// What runs each command of the table.
+const std::pair<const Command &, int (*)(const ParsedArguments &parsed)> kRuns[] = {
+    {kTableCommand, RunTable},     {kPackCommand, RunPack},     {kListCommand, RunList},
+    {kExtractCommand, RunExtract}, {kVerifyCommand, RunVerify}, {kSbomCommand, RunSbom},
 };
 
-void PrintCompletion()
+int RunGeneralOption(GeneralAction action)
 {
-    std::vector<std::pair<std::string, CommandOptions>> commands;
-    for (const auto &command : kCommands)
-        commands.emplace_back(command.text.name, command.options);
-    PrintBashCompletion(std::cout, commands);
-}
-
-// --help and -h, -? too, and on Windows /? as its own programs take it.
-bool IsHelpOption(const std::string &arg)
-{
-    return arg == "--help" || arg == "-h" || arg == "-?" || (arg == "/?" && platform::IsWindowsHost());
+    switch (action) {
+    case GeneralAction::kHelp: PrintHelp(std::cout); break;
+    case GeneralAction::kMan: PrintManPage(std::cout); break;
+    case GeneralAction::kBashCompletion: PrintBashCompletion(std::cout); break;
+    case GeneralAction::kVersion: std::cout << "launcher-pack " LAUNCHER_PACK_VERSION "\n"; break;
+    }
+    return 0;
 }
 
 bool WantsHelp(const std::vector<std::string> &args)
@@ -336,35 +317,21 @@ int main(int argc, char **argv)
         PrintUsage(std::cerr);
         return 2;
     }
-    if (IsHelpOption(args[0])) {
-        PrintHelp(std::cout);
-        return 0;
-    }
-    if (args[0] == "--man") {
-        PrintManPage(std::cout);
-        return 0;
-    }
-    if (args[0] == "--bash-completion") {
-        PrintCompletion();
-        return 0;
-    }
-    if (args[0] == "--version") {
-        std::cout << "launcher-pack " LAUNCHER_PACK_VERSION "\n";
-        return 0;
-    }
-    for (const auto &command : kCommands) {
-        if (args[0] != command.text.name)
+    if (const GeneralOption *option = FindGeneralOption(args[0]))
+        return RunGeneralOption(option->action);
+    for (const auto &[command, run] : kRuns) {
+        if (args[0] != command.name)
             continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
         if (WantsHelp(rest)) {
-            PrintCommandHelp(std::cout, command.text);
+            PrintCommandHelp(std::cout, command);
             return 0;
         }
         try {
-            return command.run(ParseArguments(rest, command.options));
+            return run(ParseArguments(rest, command));
         } catch (const UsageError &error) {
-            std::cerr << "launcher-pack " << command.text.name << ": " << Quoted(error.what(), kWholeText) << "\nusage: "
-                      << command.text.usage << "\n";
+            std::cerr << "launcher-pack " << command.name << ": " << Quoted(error.what(), kWholeText) << "\nusage: "
+                      << Usage(command) << "\n";
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.

@@ -19,7 +19,7 @@ done
 run pack '/?' >pack-help.out || fail "pack /?: exit status $?"
 grep -q '^usage: launcher-pack pack ' pack-help.out || fail "pack /?: not pack's help"
 # Examples that cmd and PowerShell take: one command a line, Windows paths.
-if grep -q '\\\r*$' pack-help.out || grep -q 'payload/' pack-help.out; then
+if grep -q '\\\r*$' pack-help.out || grep -q 'dist/' pack-help.out; then
     fail "pack /?: an example continues a line or has a POSIX path"
 fi
 
