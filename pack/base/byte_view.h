@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/little_endian.h"
 #include "base/printable.h"
 
 class ByteView {
@@ -47,17 +48,8 @@ public:
     bool Has(size_t at, size_t size) const { return at <= size_ && size <= size_ - at; }
 
     uint8_t U8(size_t at) const { return *Checked(at, 1); }
-    uint16_t U16(size_t at) const
-    {
-        const unsigned char *p = Checked(at, 2);
-        return static_cast<uint16_t>(p[0] | p[1] << 8);
-    }
-    uint32_t U32(size_t at) const
-    {
-        const unsigned char *p = Checked(at, 4);
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    }
+    uint16_t U16(size_t at) const { return GetUint16(Checked(at, 2)); }
+    uint32_t U32(size_t at) const { return GetUint32(Checked(at, 4)); }
     uint64_t U64(size_t at) const { return U32(at) | static_cast<uint64_t>(U32(at + 4)) << 32; }
 
     // The size bytes at at, as a view of their own that reports offsets as this one does.

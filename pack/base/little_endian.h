@@ -1,4 +1,5 @@
-// Little-endian fields in byte buffers, as both the table and PE images store them.
+// Little-endian fields in byte buffers, as both the table and PE images store them: the
+// writers', and the readers under ByteView's checked reads and the checksum's loop.
 #ifndef PACK_BASE_LITTLE_ENDIAN_H
 #define PACK_BASE_LITTLE_ENDIAN_H
 

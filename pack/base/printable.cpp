@@ -92,27 +92,6 @@ std::string QuotedPath(std::string_view path, size_t keepFrom, size_t limit)
            u8"…" + ShowCharacters(path, starts, count - kLeast, count);
 }
 
-size_t SequenceLength(std::string_view text, size_t at)
-{
-    auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return 1;
-    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                                                     : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
-    if (length == 0 || text.size() - at < length)
-        return 0;
-    uint32_t point = lead & (0x7f >> length);
-    for (size_t i = 1; i < length; i++) {
-        auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xc0) != 0x80)
-            return 0;
-        point = point << 6 | (next & 0x3f);
-    }
-    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    return point < kLeast[length] || surrogate || point > 0x10ffff ? 0 : length;
-}
-
 std::string Quoted(std::string_view text, size_t limit) { return Show(text, limit, true); }
 
 std::string QuotedBytes(std::string_view bytes, size_t limit) { return Show(bytes, limit, false); }

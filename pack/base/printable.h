@@ -26,8 +26,4 @@ std::string QuotedPath(std::string_view path, size_t keepFrom = SIZE_MAX, size_t
 // The same for bytes in no known encoding: every byte beyond ASCII as "\xNN".
 std::string QuotedBytes(std::string_view bytes, size_t limit = kQuotedCharacters);
 
-// The length of the well-formed UTF-8 sequence at text[at], or 0 when none starts there (an
-// overlong form, a surrogate, past U+10FFFF, cut short).
-size_t SequenceLength(std::string_view text, size_t at);
-
 #endif

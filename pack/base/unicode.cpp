@@ -73,4 +73,29 @@ bool IsInvisibleControl(char32_t code)
         if (code >= range[0] && code <= range[1])
             return true;
     return false;
+
+size_t SequenceLength(std::string_view text, size_t at)
+{
+    size_t next = at;
+    return NextUtf8(text, next) ? next - at : 0;
+}
+
+std::optional<std::u16string> Utf16FromUtf8(std::string_view text)
+{
+    std::u16string out;
+    for (size_t at = 0; at < text.size();) {
+        auto code = NextUtf8(text, at);
+        if (!code)
+            return std::nullopt;
+        PutUtf16(out, *code);
+    }
+    return out;
+}
+
+std::string Utf8FromUtf16(std::u16string_view text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();)
+        PutUtf8(out, NextUtf16(text, at).value_or(0xfffd));
+    return out;
 }

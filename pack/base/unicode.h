@@ -24,4 +24,12 @@ void PutUtf8(std::string &out, char32_t code);
 bool IsInvisibleControl(char32_t code);
 void PutUtf16(std::u16string &out, char32_t code);
 
+// The length of the UTF-8 sequence at at, or 0 for bytes that are not UTF-8 there.
+size_t SequenceLength(std::string_view text, size_t at);
+
+// text in UTF-16; none when it is not UTF-8.
+std::optional<std::u16string> Utf16FromUtf8(std::string_view text);
+// text in UTF-8, for display: an unpaired surrogate shows as U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view text);
+
 #endif

@@ -94,27 +94,6 @@ private:
     }
 };
 
-std::optional<std::u16string> Utf16FromUtf8(const std::string &text)
-{
-    std::u16string out;
-    for (size_t at = 0; at < text.size();) {
-        auto code = NextUtf8(text, at);
-        if (!code)
-            return std::nullopt;
-        PutUtf16(out, *code);
-    }
-    return out;
-}
-
-// For display: an unpaired surrogate shows as U+FFFD.
-std::string Utf8FromUtf16(const std::u16string &text)
-{
-    std::string out;
-    for (size_t at = 0; at < text.size();)
-        PutUtf8(out, NextUtf16(text, at).value_or(0xfffd));
-    return out;
-}
-
 // "a.b.c.d", 1 to 4 parts of 0 to 65535, as the two 32-bit halves of the fixed version.
 std::optional<std::array<uint32_t, 2>> ParseVersion(const std::string &text)
 {

@@ -2,6 +2,7 @@
 
 #include "base/numbers.h"
 #include "base/printable.h"
+#include "base/unicode.h"
 
 std::string JsonString(std::string_view text)
 {
