@@ -19,6 +19,10 @@ inline PackError FileError(const std::string &file, const std::string &what)
     return PackError(QuotedPath(file) + ": " + what);
 }
 
+// A file whose size changed while it was read, in one wording wherever it is found.
+inline PackError FileShrank(const std::string &file) { return FileError(file, "the file shrank while it was read"); }
+inline PackError FileGrew(const std::string &file) { return FileError(file, "the file grew while it was read"); }
+
 // A path as messages show it: in UTF-8, with the host's own separator throughout, so that a
 // file found in a folder given as dir/sub shows as dir\sub\name on Windows.
 inline std::string ShownPath(std::filesystem::path path) { return path.make_preferred().u8string(); }
@@ -43,5 +47,8 @@ inline PackError TwoFilesError(const std::filesystem::path &first, const std::st
     keepFrom = keepFrom == std::string::npos ? 0 : keepFrom;
     return PackError(QuotedPath(a, keepFrom) + ": " + what + QuotedPath(b, keepFrom) + after);
 }
+
+inline PackError FileShrank(const std::filesystem::path &file) { return FileShrank(ShownPath(file)); }
+inline PackError FileGrew(const std::filesystem::path &file) { return FileGrew(ShownPath(file)); }
 
 #endif

@@ -73,6 +73,7 @@ bool IsInvisibleControl(char32_t code)
         if (code >= range[0] && code <= range[1])
             return true;
     return false;
+}
 
 size_t SequenceLength(std::string_view text, size_t at)
 {

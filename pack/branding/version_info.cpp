@@ -27,7 +27,6 @@ enum : uint32_t {
     kTextBlock = 1,
     kBinaryBlock = 0,
     kCodePageUtf16 = 1200,
-    kMaxBlockBytes = 0xffff,
 };
 
 // The string table's name: its language and code page in hex digits, "040904B0", as the
@@ -139,9 +138,9 @@ std::vector<unsigned char> Block(const std::u16string &key, uint16_t type, const
         bytes.resize(AlignUp4(bytes.size()));
         bytes.insert(bytes.end(), child.begin(), child.end());
     }
-    if (bytes.size() > kMaxBlockBytes)
+    if (bytes.size() > kLongestVersionResource)
         throw PackError("the version information is " + std::to_string(bytes.size()) +
-                        " bytes long; the format holds at most " + std::to_string(kMaxBlockBytes));
+                        " bytes long; the format holds at most " + std::to_string(kLongestVersionResource));
     PutUint16(bytes.data(), static_cast<uint16_t>(bytes.size()));
     PutUint16(bytes.data() + 2, valueLength);
     PutUint16(bytes.data() + 4, type);
@@ -249,10 +248,7 @@ void VersionInfo::Add(const std::string &assignment, const std::string &where)
     std::string key = assignment.substr(0, equals), value = assignment.substr(equals + 1);
     const std::vector<std::string> &keys = VersionInfoKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-        std::string known;
-        for (const std::string &each : keys)
-            known += std::string(known.empty() ? "" : ", ") + each;
-        throw error("unknown key \"" + Quoted(key) + "\"; the keys are " + known);
+        throw error("unknown key \"" + Quoted(key) + "\"; the keys are " + WordList(keys));
     }
     if (strings_.count(key))
         throw error(key + " is given twice");
@@ -325,7 +321,7 @@ std::vector<VersionInfoFacts> ReadVersionInfo(const ResourceTree &resources)
     uint64_t read = 0;
     for (const auto &resource : resources.Resources())
         if (resource.type == ResourceId::Number(kVersionType)) {
-            std::vector<unsigned char> data = resource.data.Read(kMaxBlockBytes);
+            std::vector<unsigned char> data = resource.data.Read(kLongestVersionResource);
             // Many entries of a directory may share one data entry.
             if ((read += data.size()) > kMostVersionInfoBytes)
                 throw PackError(ImageOf(resource) + ": its version resources take more than " +

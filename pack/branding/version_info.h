@@ -14,6 +14,7 @@
 enum : uint32_t {
     kVersionType = 16, // RT_VERSION
     kVersionName = 1,
+    kLongestVersionResource = 0xffff, // its length, as each block's, is a 16-bit field
 };
 
 // The keys of KEY=VALUE, in the order the messages list them.

@@ -3,30 +3,19 @@
 #include <algorithm>
 
 #include "base/code_pages.h"
+#include "base/numbers.h"
 #include "branding/version_info.h"
 #include "file_table.h"
 #include "platform/platform.h"
 
 namespace {
 
-// items joined by ", ".
-template <class Items, class Each> std::string Joined(const Items &items, Each each)
-{
-    std::string joined;
-    for (const auto &item : items)
-        joined += (joined.empty() ? "" : ", ") + each(item);
-    return joined;
-}
-
 std::string CodePageNames()
 {
-    return Joined(KnownCodePages(),
-                  [](const CodePageInfo &page) { return std::to_string(page.number) + " " + page.name; });
-}
-
-std::string VersionInfoKeyList()
-{
-    return Joined(VersionInfoKeys(), [](const std::string &key) { return key; });
+    std::vector<std::string> names;
+    for (const CodePageInfo &page : KnownCodePages())
+        names.push_back(std::to_string(page.number) + " " + page.name);
+    return WordList(names);
 }
 
 Option CodePage(std::string description)
@@ -91,7 +80,7 @@ const Command kPackCommand = {
      {"--icon", "FILE.ico", "the launcher's icon: every image of the file, PNG ones too", OptionKind::kValue, false,
       "branding, each replacing the stub's resources of its kind, which stay as they are without it:"},
      {"--version-info", "KEY=VALUE",
-      "the Properties page, KEY one of " + VersionInfoKeyList() +
+      "the Properties page, KEY one of " + WordList(VersionInfoKeys()) +
           "; FileVersion and ProductVersion are 1 to 4 numbers, such as 1.2.3.4",
       OptionKind::kRepeatable, false, nullptr, OptionValues::kVersionInfoKeys},
      {"--version-info-file", "FILE", "the same, one KEY=VALUE a line (# starts a comment line)"},

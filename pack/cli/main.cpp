@@ -131,7 +131,7 @@ CodePage CodePageOption(const ParsedArguments &parsed)
 std::vector<InputFile> CheckedInputs(const ParsedArguments &parsed)
 {
     if (parsed.operands.empty())
-        throw UsageError("no input files");
+        throw UsageError(kNoInputFiles);
     CodePage codePage = CodePageOption(parsed);
     std::vector<InputFile> inputs = CollectInputs(parsed.operands, codePage);
     CheckInputs(inputs, codePage);

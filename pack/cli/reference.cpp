@@ -4,16 +4,20 @@
 
 #include "base/bounds.h"
 #include "base/code_pages.h"
+#include "base/numbers.h"
+#include "branding/version_info.h"
 #include "file_table.h"
 #include "launcher_resources.h"
 #include "pe/manifest_resource.h"
+#include "pe/pe_writer.h"
+#include "preflight/execution_level.h"
+#include "table/inputs.h"
 
 namespace {
 
 std::string Text(uint64_t number) { return std::to_string(number); }
 
-// A bound in bytes, as "64 KiB".
-std::string Size(uint64_t bytes) { return bytes >= 1 << 20 ? Text(bytes >> 20) + " MiB" : Text(bytes >> 10) + " KiB"; }
+std::string Size(uint64_t bytes) { return SizeText(bytes); }
 
 } // namespace
 
@@ -63,15 +67,22 @@ const std::vector<ManSection> &ReferenceSections()
              "gives them, and without --codepage each byte beyond ASCII as \\xNN; extract refuses such a\n"
              "name without --codepage.\n"},
         {"LIMITS",
-         "- a file: less than 4 GiB (an entry's size is 32 bits);\n"
-         "\n"
-         "- the table: at most 1.5 GiB, the headers included, so that a 32-bit launcher can load it;\n"
-         "\n"
-         "- the image: its base address plus its size at most 2 GiB, what a 32-bit process maps;\n"
-         "\n"
-         "- the version information: at most 64 KiB, what a version resource holds.\n"
-         "\n"
-         "Branding files are measured before they are read: a --version-info-file of at most " +
+         "- a file: at most " + Size(UINT32_MAX) +
+             " (an entry's size is 32 bits);\n"
+             "\n"
+             "- the table: at most " +
+             Size(kMaxTableSize) +
+             ", the headers included, so that a 32-bit launcher can load it;\n"
+             "\n"
+             "- the image: its base address plus its size at most " +
+             Size(kUserAddressLimit) +
+             ", what a 32-bit process maps;\n"
+             "\n"
+             "- the version information: at most " +
+             Size(kLongestVersionResource) +
+             ", what a version resource holds.\n"
+             "\n"
+             "Branding files are measured before they are read: a --version-info-file of at most " +
              Size(kLongestVersionInfoFile) + ", a --manifest of at most " + Size(kLongestManifest) +
              ", an --icon file, and its images together, of at most " + Size(kLongestIconFile) +
              "; a manifest's elements, as read with their names, namespaces and attributes, take at most " +
@@ -94,9 +105,10 @@ const std::vector<ManSection> &ReferenceSections()
          "--version-info-file FILE: one KEY=VALUE a line, in UTF-8 (with or without a byte-order mark)\n"
          "or in UTF-16 with a byte-order mark; a line ending in CR LF is read without the CR; empty\n"
          "lines and lines starting with # are skipped; any other line without = is refused.\n"
-         "--version-info KEY=VALUE adds one more. The keys are CompanyName, ProductName,\n"
-         "FileDescription, LegalCopyright, OriginalFilename, FileVersion and ProductVersion; an\n"
-         "unknown key, a key given twice (in the file, the options or both), an empty value or one\n"
+         "--version-info KEY=VALUE adds one more. The keys are " +
+             WordList(VersionInfoKeys(), " and ") +
+             "; an\n"
+             "unknown key, a key given twice (in the file, the options or both), an empty value or one\n"
          "that is not valid UTF-8 is refused, naming the option or the file and line. FileVersion and\n"
          "ProductVersion are also stored as numbers: 1 to 4 numbers from 0 to 65535 separated by\n"
          "dots (2.1 is 2.1.0.0). They make the version resource 1, US English, with UTF-16 strings.\n"
@@ -161,9 +173,11 @@ const std::vector<ManSection> &ReferenceSections()
          "application control tell apart (other-signer).\n"
          "\n"
          "A launcher that states no execution level is left to Windows' installer detection, which\n"
-         "elevates a 32-bit program when setup, install, update or patch, in any case, is in its file\n"
-         "name (OUT for pack, FILE for list) or in the FileDescription, ProductName, InternalName,\n"
-         "OriginalFilename or CompanyName of its version information.\n"
+         "elevates a 32-bit program when " +
+             WordList(InstallerWords(), " or ") +
+             ", in any case, is in its file\n"
+             "name (OUT for pack, FILE for list) or in the " +
+             WordList(InstallerDetectedStrings(), " or ") + " of its version information.\n"
          "\n"
          "After the findings, one note: line gives each remedy once: what the publisher changes,\n"
          "such as giving --manifest, giving setup.exe an execution level, shipping a DLL in the\n"

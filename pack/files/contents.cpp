@@ -79,8 +79,7 @@ std::vector<unsigned char> ReadWholeFile(const std::filesystem::path &path, uint
     }
     size_t got = in.ReadAt(bytes.data(), bytes.size(), 0);
     if (got != size)
-        throw FileError(path, got > size ? "the file grew while it was read"
-                                         : "the file shrank while it was read");
+        throw got > size ? FileGrew(path) : FileShrank(path);
     bytes.pop_back();
     return bytes;
 }

@@ -106,7 +106,7 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
         size_t want = static_cast<size_t>(std::min<uint64_t>(size, AlignedRoom()));
         size_t got = in.ReadAt(buffer_.data() + buffered_, want, offset);
         if (got == 0)
-            throw FileError(in.Path(), UnchangedInput::Shrank());
+            throw FileShrank(in.Path());
         if (watcher_)
             watcher_(buffer_.data() + buffered_, got);
         buffered_ += got;

@@ -9,27 +9,23 @@ namespace {
 
 constexpr size_t kPageAlignment = 4096;
 
-std::string Grew() { return "the file grew while it was read"; }
-
 } // namespace
 
 UnchangedInput::UnchangedInput(const platform::File &file, uint64_t size)
     : file_(file), size_(size), opened_(file.Stamp())
 {
     if (opened_.size != size)
-        throw FileError(file.Path(), opened_.size < size ? Shrank() : Grew());
+        throw opened_.size < size ? FileShrank(file.Path()) : FileGrew(file.Path());
 }
-
-std::string UnchangedInput::Shrank() { return "the file shrank while it was read"; }
 
 void UnchangedInput::Check() const
 {
     char next;
     if (file_.ReadAt(&next, 1, size_) > 0)
-        throw FileError(file_.Path(), Grew());
+        throw FileGrew(file_.Path());
     platform::FileStamp now = file_.Stamp();
     if (now.size != size_)
-        throw FileError(file_.Path(), now.size < size_ ? Shrank() : Grew());
+        throw now.size < size_ ? FileShrank(file_.Path()) : FileGrew(file_.Path());
     if (now != opened_)
         throw FileError(file_.Path(), "the file was written to while it was read");
     // Renamed over or removed: what was read is no longer the file of that name.
@@ -59,8 +55,8 @@ size_t RangeReader::Read(unsigned char *data, size_t size)
     }
     size_t got = file_.ReadAt(data, want, range_.offset + done_);
     if (got == 0)
-        throw FileError(range_.path, input_ ? UnchangedInput::Shrank()
-                                            : "ends before offset " + std::to_string(range_.offset + range_.size));
+        throw input_ ? FileShrank(range_.path)
+                     : FileError(range_.path, "ends before offset " + std::to_string(range_.offset + range_.size));
     done_ += got;
     return got;
 }

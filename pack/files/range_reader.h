@@ -22,8 +22,6 @@ public:
     // Once every byte is read: throws FileError naming the file when it grew, shrank, was
     // written to or replaced since it was opened.
     void Check() const;
-    // The error for an input that ended early, at a read.
-    static std::string Shrank();
 
 private:
     const platform::File &file_;

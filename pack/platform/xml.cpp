@@ -122,4 +122,16 @@ void CheckElement(const ByteView &xml, const XmlElement &element, size_t depth, 
                         " bytes as read, more than a manifest may");
 }
 
+PackError XmlTooLarge(const ByteView &xml)
+{
+    return PackError(QuotedPath(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+}
+
+PackError XmlOutOfMemory(const ByteView &xml) { return PackError(QuotedPath(xml.What()) + ": out of memory for the XML parser"); }
+
+PackError XmlNotWellFormed(const ByteView &xml, uint64_t line, const std::string &problem)
+{
+    return PackError(QuotedPath(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem);
+}
+
 } // namespace platform

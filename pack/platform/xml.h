@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_view.h"
+#include "base/error.h"
 
 namespace platform {
 
@@ -36,6 +37,12 @@ void CheckReadableAlike(const ByteView &xml);
 // to held; throws PackError naming xml.What() once the elements nest more than kMostXmlDepth
 // deep, or take more than kMostXmlMemory together.
 void CheckElement(const ByteView &xml, const XmlElement &element, size_t depth, uint64_t &held);
+
+// The errors both hosts' readers give, in the same words, so that a manifest is refused alike
+// on every host.
+PackError XmlTooLarge(const ByteView &xml);
+PackError XmlOutOfMemory(const ByteView &xml);
+PackError XmlNotWellFormed(const ByteView &xml, uint64_t line, const std::string &problem);
 
 } // namespace platform
 

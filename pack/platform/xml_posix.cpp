@@ -70,21 +70,20 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
     std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, kSeparator),
                                                                     XML_ParserFree);
     if (!parser)
-        throw PackError(QuotedPath(xml.What()) + ": out of memory for the XML parser");
+        throw XmlOutOfMemory(xml);
     Reading reading{xml, parser.get(), {}, {}, 0, {}};
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), kMostAmplification);
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), StartElement, EndElement);
     if (xml.Size() > INT_MAX)
-        throw PackError(QuotedPath(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw XmlTooLarge(xml);
     bool parsed = XML_Parse(parser.get(), reinterpret_cast<const char *>(xml.Data()), static_cast<int>(xml.Size()),
                             1) == XML_STATUS_OK;
     if (reading.failure)
         throw *reading.failure;
     if (!parsed)
-        throw PackError(QuotedPath(xml.What()) + ": not well-formed XML, line " +
-                        std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
-                        XML_ErrorString(XML_GetErrorCode(parser.get())));
+        throw XmlNotWellFormed(xml, XML_GetCurrentLineNumber(parser.get()),
+                               XML_ErrorString(XML_GetErrorCode(parser.get())));
     return reading.elements;
 }
 

@@ -56,11 +56,11 @@ Owned<IXmlReader> ReaderOver(const ByteView &xml)
     if (!create)
         throw PackError(QuotedPath(xml.What()) + ": cannot load Windows' XML reader, xmllite.dll");
     if (xml.Size() > UINT_MAX)
-        throw PackError(QuotedPath(xml.What()) + ": " + std::to_string(xml.Size()) + " bytes, too large for XML");
+        throw XmlTooLarge(xml);
     Owned<IStream> stream(SHCreateMemStream(xml.Data(), static_cast<UINT>(xml.Size())));
     IXmlReader *reader = nullptr;
     if (!stream || FAILED(create(IID_IXmlReader, reinterpret_cast<void **>(&reader), nullptr)))
-        throw PackError(QuotedPath(xml.What()) + ": out of memory for the XML parser");
+        throw XmlOutOfMemory(xml);
     Owned<IXmlReader> owned(reader);
     // A document type declaration is read, as expat reads it, not refused.
     if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Parse)) ||
@@ -69,11 +69,11 @@ Owned<IXmlReader> ReaderOver(const ByteView &xml)
     return owned;
 }
 
-std::string NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::string &problem)
+PackError NotWellFormed(const ByteView &xml, IXmlReader &reader, const std::string &problem)
 {
     UINT line = 0;
     reader.GetLineNumber(&line);
-    return QuotedPath(xml.What()) + ": not well-formed XML, line " + std::to_string(line) + ": " + problem;
+    return XmlNotWellFormed(xml, line, problem);
 }
 
 // The attributes of the element the reader stands on: the unprefixed ones, by name. Wine's
@@ -88,14 +88,14 @@ std::map<std::string, std::string> Attributes(const ByteView &xml, IXmlReader &r
         const WCHAR *name = nullptr, *space = nullptr, *text = nullptr;
         if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK ||
             reader.GetValue(&text, nullptr) != S_OK)
-            throw PackError(NotWellFormed(xml, reader, "an attribute XmlLite cannot read"));
+            throw NotWellFormed(xml, reader, "an attribute XmlLite cannot read");
         std::pair<std::string, std::string> identity(Text(space), Text(name));
         // Unprefixed attributes are in no namespace, as they are for expat; namespace
         // declarations are in the xmlns one, and expat does not report them.
         if (identity.first.empty())
             attributes.emplace(identity.second, Text(text));
         if (!seen.insert(std::move(identity)).second)
-            throw PackError(NotWellFormed(xml, reader, "duplicate attribute"));
+            throw NotWellFormed(xml, reader, "duplicate attribute");
     }
     reader.MoveToElement();
     return attributes;
@@ -108,7 +108,7 @@ XmlElement Element(const ByteView &xml, IXmlReader &reader, size_t parent)
     element.attributes = Attributes(xml, reader);
     const WCHAR *name = nullptr, *space = nullptr;
     if (reader.GetLocalName(&name, nullptr) != S_OK || reader.GetNamespaceUri(&space, nullptr) != S_OK)
-        throw PackError(NotWellFormed(xml, reader, "an element XmlLite cannot read"));
+        throw NotWellFormed(xml, reader, "an element XmlLite cannot read");
     element.name = Text(name);
     element.space = Text(space);
     element.parent = parent;
@@ -137,10 +137,10 @@ std::vector<XmlElement> ReadXmlElements(const ByteView &xml)
             open.push_back(elements.size() - 1);
     }
     if (result != S_FALSE)
-        throw PackError(NotWellFormed(xml, *reader, "XmlLite error " + Hex(result)));
+        throw NotWellFormed(xml, *reader, "XmlLite error " + Hex(result));
     // XmlLite takes a document without elements; expat does not, and both hosts must agree.
     if (elements.empty())
-        throw PackError(NotWellFormed(xml, *reader, "no element found"));
+        throw NotWellFormed(xml, *reader, "no element found");
     return elements;
 }
 

@@ -12,15 +12,11 @@ namespace {
 const ExecutionLevel kLevels[] = {ExecutionLevel::kAsInvoker, ExecutionLevel::kHighestAvailable,
                                   ExecutionLevel::kRequireAdministrator};
 
-const char *const kInstallerWords[] = {"setup", "install", "update", "patch"};
-const char *const kDetectedStrings[] = {"FileDescription", "ProductName", "InternalName", "OriginalFilename",
-                                        "CompanyName"};
-
 bool HasInstallerWord(const std::string &text)
 {
     std::string lower = AsciiLower(text);
-    return std::any_of(std::begin(kInstallerWords), std::end(kInstallerWords),
-                       [&](const char *word) { return lower.find(word) != std::string::npos; });
+    return std::any_of(InstallerWords().begin(), InstallerWords().end(),
+                       [&](const std::string &word) { return lower.find(word) != std::string::npos; });
 }
 
 // The first requestedExecutionLevel element, or null.
@@ -32,6 +28,19 @@ const platform::XmlElement *LevelElement(const std::vector<platform::XmlElement>
 }
 
 } // namespace
+
+const std::vector<std::string> &InstallerWords()
+{
+    static const std::vector<std::string> words = {"setup", "install", "update", "patch"};
+    return words;
+}
+
+const std::vector<std::string> &InstallerDetectedStrings()
+{
+    static const std::vector<std::string> keys = {"FileDescription", "ProductName", "InternalName",
+                                                  "OriginalFilename", "CompanyName"};
+    return keys;
+}
 
 std::string LevelName(ExecutionLevel level)
 {
@@ -78,8 +87,8 @@ std::optional<std::string> InstallerDetection(const std::string &fileName, const
     if (HasInstallerWord(fileName))
         return "its name " + Quoted(fileName);
     for (const VersionString &string : strings)
-        if (std::find(std::begin(kDetectedStrings), std::end(kDetectedStrings), string.key) !=
-                std::end(kDetectedStrings) &&
+        if (std::find(InstallerDetectedStrings().begin(), InstallerDetectedStrings().end(), string.key) !=
+                InstallerDetectedStrings().end() &&
             HasInstallerWord(string.value))
             return "its " + string.key + " \"" + Quoted(string.value) + "\"";
     return std::nullopt;

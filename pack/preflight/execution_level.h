@@ -38,4 +38,8 @@ std::string LevelName(ExecutionLevel level);
 // or "its FileDescription \"MyApp Setup\""; none when detection leaves the program unelevated.
 std::optional<std::string> InstallerDetection(const std::string &fileName, const std::vector<VersionString> &strings);
 
+// The words detection looks for, "setup", ...; the version strings it reads, "FileDescription", ....
+const std::vector<std::string> &InstallerWords();
+const std::vector<std::string> &InstallerDetectedStrings();
+
 #endif

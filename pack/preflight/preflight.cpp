@@ -110,8 +110,8 @@ void CheckUndetected(const std::string &fileName, ExecutionLevel setup, bool set
                      std::vector<Finding> &findings)
 {
     const std::string launcher = "the launcher states no execution level, and neither its name " +
-                                 Quoted(fileName) + " nor its version information holds setup, install, update or "
-                                 "patch: Windows starts it unelevated, so ";
+                                 Quoted(fileName) + " nor its version information holds " +
+                                 WordList(InstallerWords(), " or ") + ": Windows starts it unelevated, so ";
     auto add = [&](const std::string &message, const std::string &remedy) {
         findings.push_back({Severity::Warning, "elevation", LevelName(setup), message, remedy});
     };

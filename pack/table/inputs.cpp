@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/platform.h"
 #include "base/error.h"
+#include "base/numbers.h"
 #include "file_table.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,11 @@ uint64_t TableSize(const std::vector<InputFile> &inputs)
     return size;
 }
 
+std::string PastSizeField(const std::string &thing, uint64_t size)
+{
+    return thing + " is " + std::to_string(size) + " bytes; the format holds at most " + SizeText(UINT32_MAX);
+}
+
 void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
 {
     std::map<std::string, const InputFile *> byName;
@@ -162,8 +168,7 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
         if (auto problem = NameProblem(input.name, codePage))
             throw FileError(input.path, *problem);
         if (input.size > UINT32_MAX)
-            throw FileError(input.path, "the file is " + std::to_string(input.size) +
-                                                     " bytes; an entry holds at most 4 GiB - 1");
+            throw FileError(input.path, PastSizeField("the file", input.size));
         std::string key = FoldCase(*NameText(input.name, codePage));
         auto [it, added] = byName.emplace(key, &input);
         std::error_code notThere; // names of files that do not exist are only compared
@@ -175,7 +180,7 @@ void CheckInputs(const std::vector<InputFile> &inputs, CodePage codePage)
             throw TwoFilesError(input.path, "the name is the same on Windows as that of ", it->second->path);
     }
     if (inputs.empty())
-        throw PackError("no input files");
+        throw PackError(kNoInputFiles);
     if (!SetupEntry(inputs))
         throw PackError("no input is named " SETUP_PROGRAM_NAME ", the program the launcher starts");
     uint64_t tableSize = TableSize(inputs);

@@ -60,6 +60,13 @@ std::vector<std::filesystem::path> InputPaths(const std::vector<InputFile> &inpu
 // Throws PackError when output is one of the files read, which writing it would replace.
 void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<std::filesystem::path> &read);
 
+// "THING is N bytes; the format holds at most 4 GiB - 1": past the 32 bits of a size, the
+// table's or an entry's.
+std::string PastSizeField(const std::string &thing, uint64_t size);
+
+// Given no input files, or a folder of none.
+constexpr char kNoInputFiles[] = "no input files";
+
 // The largest table we pack: the launcher's image, table included, must still map into a
 // 32-bit process's address space.
 constexpr uint64_t kMaxTableSize = 1536ull << 20;

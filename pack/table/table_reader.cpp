@@ -6,6 +6,7 @@
 #include "file_table.h"
 #include "pe/pe_image.h"
 #include "platform/platform.h"
+#include "table/inputs.h"
 #include "table/table_resource.h"
 
 namespace fs = std::filesystem;
@@ -108,8 +109,7 @@ PackedFile::PackedFile(const fs::path &file) : file_(file)
     resources_ = std::move(launcher.resources);
     language_ = launcher.language;
     if (range.size > UINT32_MAX)
-        throw FileError(file, "the table is " + std::to_string(range.size) +
-                                           " bytes; the format holds at most 4 GiB - 1");
+        throw FileError(file, PastSizeField("the table", range.size));
     const unsigned char *table = reinterpret_cast<const unsigned char *>("");
     if (range.size > 0) {
         size_t size = range.offset + range.size;
@@ -119,12 +119,12 @@ PackedFile::PackedFile(const fs::path &file) : file_(file)
     }
     TableWalk walk{table, static_cast<uint32_t>(range.size), {}, kTableOk, &entries_, &names_};
     if (!platform::ReadMapped(TableWalk::Check, &walk))
-        throw FileError(file, "the file shrank while it was read");
+        throw FileShrank(file);
     CheckWalk(walk.error, walk.check, walk.size);
     entries_.resize(static_cast<size_t>(walk.check.count));
     names_.resize(entries_.size());
     if (!platform::ReadMapped(TableWalk::Read, &walk))
-        throw FileError(file, "the file shrank while it was read");
+        throw FileShrank(file);
 }
 
 void PackedFile::CheckWalk(TableError error, const TableCheck &check, uint32_t size)

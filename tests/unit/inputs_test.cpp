@@ -47,7 +47,7 @@ TEST(CheckInputs, RefusesTablesTheLauncherCouldNotExtractAsWritten)
     EXPECT_EQ(CheckError({}), "no input files");
     EXPECT_THAT(CheckError({{"in/install.exe", "install.exe", 1}}), HasSubstr("setup.exe"));
     EXPECT_EQ(CheckError({setup, {"in/big.cab", "big.cab", 0x100000000}}),
-              ShownPath("in/big.cab") + ": the file is 4294967296 bytes; an entry holds at most 4 GiB - 1");
+              ShownPath("in/big.cab") + ": the file is 4294967296 bytes; the format holds at most 4 GiB - 1");
     EXPECT_EQ(CheckError({setup, {"in/Data.cab", "Data.cab", 1}, {"other/data.CAB", "data.CAB", 1}}),
               ShownPath("other/data.CAB") + ": the name is the same on Windows as that of " +
                   ShownPath("in/Data.cab"));
