@@ -107,7 +107,6 @@ const Command kListCommand = {
     "FILE",
     {CodePage("names are shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN"),
      Flag("--hash", "adds each entry's SHA-256 between its size and its name"),
-     Accept("marks findings as pack's does; one that names no finding is an error"),
      Flag("--json",
           "prints the same facts as one JSON document (\"format\": 2, described in the README's list --json "
           "section): the file and "
@@ -115,7 +114,8 @@ const Command kListCommand = {
           "the name's bytes, size, and sha256 with --hash), the icons, version information, manifests and "
           "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "
           "name, each once. Errors still go to "
-          "standard error, and standard output is then empty.")},
+          "standard error, and standard output is then empty."),
+     Accept("marks findings as pack's does; one that names no finding is an error")},
     "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in order: size in "
     "bytes and name, then the number of files and their total size. A launcher with tables in more than one "
     "language is refused. For a launcher it then shows its branding: each icon with its images' sizes and "
