@@ -101,8 +101,8 @@ public:
     }
 
 private:
-    // "setup.exe → engine.dll", with at most kChainEnds DLLs at each end: a chain as deep as the
-    // payload is long is built only for the findings shown.
+    // "setup.exe → engine.dll", with kChainEnds DLLs at each end of a longer chain: a chain as
+    // deep as the payload is long is put into words only for the findings shown.
     std::string Chain(size_t link) const
     {
         std::vector<const std::string *> names;
@@ -115,10 +115,11 @@ private:
         std::string chain;
         for (size_t i = names.size(); i-- > 0;) {
             size_t fromStart = names.size() - 1 - i;
+            // Past setup.exe and kChainEnds DLLs, the rest but the last kChainEnds, when two or more.
             if (fromStart == kChainEnds + 1 && names.size() > 2 * kChainEnds + 2) {
-                chain += arrow + std::string("\xe2\x80\xa6 (") + std::to_string(names.size() - 2 * kChainEnds - 2) +
+                chain += arrow + std::string("\xe2\x80\xa6 (") + std::to_string(names.size() - 2 * kChainEnds - 1) +
                          " more DLLs)";
-                i = kChainEnds + 1;
+                i = kChainEnds;
                 continue;
             }
             chain += (chain.empty() ? "" : arrow) + *names[i];

@@ -414,8 +414,8 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
          "85173 more DLLs beyond the 20 named"},
         {"a launcher of it listed as JSON", {"list", "--json", out}, 0, "85173 more DLLs beyond the 20 named"},
         {"a chain of 1,000 DLLs of the payload", {"pack", "-o", out, "--stub", s, chain}, 0,
-         "setup.exe \xe2\x86\x92 d0.dll \xe2\x86\x92 d1.dll \xe2\x86\x92 d2.dll \xe2\x86\x92 \xe2\x80\xa6 (993 more DLLs) "
-         "\xe2\x86\x92 d996.dll \xe2\x86\x92 d997.dll \xe2\x86\x92 d998.dll \xe2\x86\x92 d999.dll imports VERSION.dll"},
+         "setup.exe \xe2\x86\x92 d0.dll \xe2\x86\x92 d1.dll \xe2\x86\x92 d2.dll \xe2\x86\x92 \xe2\x80\xa6 (994 more DLLs) "
+         "\xe2\x86\x92 d997.dll \xe2\x86\x92 d998.dll \xe2\x86\x92 d999.dll imports VERSION.dll"},
         {"1,000 files of the payload imported that are no DLLs", {"table", "-o", table, broken}, 0, ""},
         {"a table of them listed as JSON", {"list", "--json", table}, 0,
          "980 more DLLs of the payload beyond the 20 named cannot load"},
