@@ -14,4 +14,10 @@ inline std::string AsciiLower(std::string_view text)
     return lower;
 }
 
+// Whether two file names are the same to Windows: equal but for ASCII case.
+inline bool SameFileName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+}
+
 #endif

@@ -14,7 +14,7 @@ bool IsXmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || 
 
 } // namespace
 
-Resource ManifestResource(const std::filesystem::path &xml)
+ManifestFile ReadManifestFile(const std::filesystem::path &xml)
 {
     std::vector<unsigned char> bytes = ReadWholeFile(xml, kLongestManifest, "a manifest");
     if (bytes.empty())
@@ -26,8 +26,10 @@ Resource ManifestResource(const std::filesystem::path &xml)
     auto last = std::find_if_not(text.rbegin(), text.rend(), IsXmlSpace);
     if (first == text.end() || *first != '<' || *last != '>')
         throw FileError(xml, "not an XML manifest: it must start with '<' and end with '>'");
-    return {ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
-            ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(bytes)}}};
+    Resource resource{ResourceId::Number(kManifestType), ResourceId::Number(kManifestName),
+                      ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{std::move(bytes)}}};
+    ManifestFacts facts = ReadManifestFacts(resource, xml.u8string());
+    return {std::move(resource), std::move(facts)};
 }
 
 Branding ReadBranding(const BrandingOptions &options)
@@ -40,7 +42,7 @@ Branding ReadBranding(const BrandingOptions &options)
     for (const auto &assignment : options.versionInfo)
         branding.version.Add(assignment, "--version-info " + Quoted(assignment));
     if (options.manifest)
-        branding.manifest = ManifestResource(*options.manifest);
+        branding.manifest = ReadManifestFile(*options.manifest);
     return branding;
 }
 
@@ -61,7 +63,7 @@ void ApplyBranding(ResourceTree &resources, const Branding &branding)
         resources.Replace({ResourceId::Number(kVersionType), ResourceId::Number(kVersionName),
                             ResourceId::Number(LAUNCHER_LANGUAGE), 0, {{branding.version.Bytes()}}});
     if (branding.manifest)
-        resources.Replace(*branding.manifest);
+        resources.Replace(branding.manifest->resource);
 }
 
 BrandingFacts ReadBrandingFacts(const ResourceTree &resources)

@@ -11,14 +11,21 @@
 #include <vector>
 
 #include "branding/icon_file.h"
+#include "branding/manifest_facts.h"
 #include "branding/version_info.h"
 #include "pe/manifest_resource.h"
 #include "pe/resource_tree.h"
 
+// An application manifest as pack embeds it, byte for byte, and what Windows reads of it.
+struct ManifestFile {
+    Resource resource;
+    ManifestFacts facts;
+};
+
 struct Branding {
     std::optional<IconFile> icon;
     VersionInfo version;
-    std::optional<Resource> manifest;
+    std::optional<ManifestFile> manifest;
 };
 
 // What pack's options ask for.
@@ -35,9 +42,10 @@ Branding ReadBranding(const BrandingOptions &options);
 // The files options name, which OUT must not be.
 std::vector<std::filesystem::path> BrandingFiles(const BrandingOptions &options);
 
-// An application manifest, embedded byte for byte; throws FileError for an empty file or one
-// that is plainly no XML.
-Resource ManifestResource(const std::filesystem::path &xml);
+// Reads and checks an application manifest; throws FileError for an empty file or one that is
+// plainly no XML, and PackError for one Windows cannot read, for it refuses to start the
+// launcher then.
+ManifestFile ReadManifestFile(const std::filesystem::path &xml);
 
 void ApplyBranding(ResourceTree &resources, const Branding &branding);
 

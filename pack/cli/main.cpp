@@ -21,7 +21,6 @@
 #include "files/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
-#include "preflight/manifest_facts.h"
 #include "preflight/setup_check.h"
 #include "platform/platform.h"
 #include "pe/resource_tree.h"
@@ -195,11 +194,6 @@ int RunPack(const ParsedArguments &parsed)
     std::vector<InputFile> inputs = CheckedInputs(parsed);
     BrandingOptions options = BrandingOptionsOf(parsed);
     Branding branding = ReadBranding(options);
-    // Windows refuses to start a program whose manifest it cannot read; read once, for the
-    // preflight too.
-    std::optional<ManifestFacts> manifest;
-    if (branding.manifest)
-        manifest = ReadManifestFacts(*branding.manifest, options.manifest->u8string());
     std::vector<fs::path> read = InputPaths(inputs);
     for (const auto &file : BrandingFiles(options))
         read.push_back(file);
@@ -214,8 +208,9 @@ int RunPack(const ParsedArguments &parsed)
     ResourceTree resources(image);
     SetTableResource(resources, inputs);
     ApplyBranding(resources, branding);
+    const ManifestFacts *manifest = branding.manifest ? &branding.manifest->facts : nullptr;
     std::vector<Finding> findings =
-        CheckPackedSetup(inputs, {&resources, fs::u8path(output).filename().u8string(), manifest ? &*manifest : nullptr},
+        CheckPackedSetup(inputs, {&resources, fs::u8path(output).filename().u8string(), manifest},
                          CodePageOption(parsed),
                          parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable,
                          Repeated(parsed, "--accept"));

@@ -1,6 +1,6 @@
+#include "base/ascii.h"
 #include "base/error.h"
 #include "base/printable.h"
-#include "preflight/known_dlls.h"
 #include "preflight/preflight.h"
 
 void AcceptFindings(std::vector<Finding> &findings, const std::vector<std::string> &accepts)

@@ -12,10 +12,10 @@
 #include "base/bounds.h"
 #include "base/numbers.h"
 #include "base/printable.h"
+#include "branding/manifest_facts.h"
 #include "pe/imports.h"
 #include "pe/manifest_resource.h"
 #include "preflight/known_dlls.h"
-#include "preflight/manifest_facts.h"
 
 const char kNeverStarts[] = "the launcher would end with status 0 on every machine";
 

@@ -1,5 +1,5 @@
-// The execution level an application manifest requests: whether Windows starts the program
-// elevated, and whether it can start it from an unelevated one.
+// The execution level Windows gives a 32-bit program whose manifest states none: its installer
+// detection elevates what looks like a setup program.
 #ifndef PACK_PREFLIGHT_EXECUTION_LEVEL_H
 #define PACK_PREFLIGHT_EXECUTION_LEVEL_H
 
@@ -7,30 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/byte_view.h"
 #include "branding/version_info.h"
-#include "platform/xml.h"
-
-enum class ExecutionLevel {
-    kUnstated, // no requestedExecutionLevel: the platform decides
-    kAsInvoker,
-    kHighestAvailable,
-    kRequireAdministrator,
-};
-
-// The level of the first requestedExecutionLevel element, in whatever namespace or prefix;
-// throws PackError naming xml's What() for XML that does not parse or a level Windows does
-// not know.
-ExecutionLevel RequestedExecutionLevel(const ByteView &xml);
-// The same of a manifest's elements as read; what names it in messages.
-ExecutionLevel RequestedExecutionLevel(const std::vector<platform::XmlElement> &elements, const std::string &what);
-
-// Whether the requestedExecutionLevel element asks for uiAccess="true": Windows starts such a
-// program only signed and from a secure folder (Program Files, the system folder).
-bool RequestsUiAccess(const std::vector<platform::XmlElement> &elements);
-
-// "asInvoker", ..., as a manifest spells it; "no execution level" for kUnstated.
-std::string LevelName(ExecutionLevel level);
 
 // What sets off Windows' installer detection, which elevates a 32-bit program that states no
 // execution level: "setup", "install", "update" or "patch", in any case, in its file name or

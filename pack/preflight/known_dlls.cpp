@@ -27,11 +27,6 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 
 } // namespace
 
-bool SameFileName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
-}
-
 bool IsKnownDll(std::string_view name)
 {
     for (std::string_view known : kKnownDlls)

@@ -12,7 +12,4 @@ bool IsKnownDll(std::string_view name);
 // Whether name is an API set (api-ms-win-*, ext-ms-*), which the loader resolves itself.
 bool IsApiSet(std::string_view name);
 
-// Whether two file names are the same to Windows: equal but for ASCII case.
-bool SameFileName(std::string_view a, std::string_view b);
-
 #endif

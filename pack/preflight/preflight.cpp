@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/printable.h"
+#include "branding/manifest_facts.h"
 #include "branding/version_info.h"
 #include "file_table.h"
 #include "pe/manifest_resource.h"
@@ -14,7 +15,6 @@
 #include "preflight/dll_walk.h"
 #include "preflight/execution_level.h"
 #include "preflight/payload_signatures.h"
-#include "preflight/manifest_facts.h"
 #include "preflight/stray_files.h"
 #include "table/inputs.h"
 

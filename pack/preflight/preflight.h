@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "branding/manifest_facts.h"
 #include "files/file_range.h"
 #include "pe/resource_tree.h"
-#include "preflight/manifest_facts.h"
 
 enum class Severity {
     Refusal, // the launcher could start the setup program on no machine

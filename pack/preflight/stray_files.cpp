@@ -5,7 +5,6 @@
 #include "base/ascii.h"
 #include "base/bounds.h"
 #include "base/printable.h"
-#include "preflight/known_dlls.h"
 
 namespace {
 

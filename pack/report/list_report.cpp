@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/unicode.h"
-#include "preflight/execution_level.h"
+#include "branding/manifest_facts.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
 #include "report/signature_report.h"

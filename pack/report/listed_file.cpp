@@ -5,10 +5,10 @@
 
 #include "base/error.h"
 #include "base/sha256.h"
+#include "branding/manifest_facts.h"
 #include "files/range_reader.h"
 #include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
-#include "preflight/manifest_facts.h"
 #include "preflight/setup_check.h"
 #include "table/table_reader.h"
 

@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/byte_view.h"
 #include "base/error.h"
 #include "branding/branding.h"
 #include "fuzz_input.h"
 #include "pe/resource_tree.h"
-#include "preflight/execution_level.h"
 
 namespace {
 
@@ -24,8 +22,7 @@ Branding ReadBranding(uint8_t kind)
     } else if (kind == 'v') {
         branding.version.AddFile(fuzz::InputPath());
     } else {
-        branding.manifest = ManifestResource(fuzz::InputPath());
-        RequestedExecutionLevel(ByteView::Holding(branding.manifest->data.Read(), "manifest"));
+        branding.manifest = ReadManifestFile(fuzz::InputPath());
     }
     return branding;
 }

@@ -1,8 +1,9 @@
 // The execution level of manifests as real ones are written.
 #include <gtest/gtest.h>
 
+#include "branding/manifest_facts.h"
+#include "branding/redirected_dlls.h"
 #include "preflight/execution_level.h"
-#include "preflight/redirected_dlls.h"
 
 namespace {
 

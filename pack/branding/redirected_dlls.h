@@ -1,8 +1,8 @@
 // The DLLs a program's own manifest sends to the system folder: Windows resolves them through
 // the program's activation context before it looks in the folder the program starts from, so
 // none of them can be planted there.
-#ifndef PACK_PREFLIGHT_REDIRECTED_DLLS_H
-#define PACK_PREFLIGHT_REDIRECTED_DLLS_H
+#ifndef PACK_BRANDING_REDIRECTED_DLLS_H
+#define PACK_BRANDING_REDIRECTED_DLLS_H
 
 #include <string>
 #include <vector>

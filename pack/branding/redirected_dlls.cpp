@@ -1,9 +1,9 @@
-#include "preflight/redirected_dlls.h"
+#include "branding/redirected_dlls.h"
 
 #include <string_view>
 
+#include "base/ascii.h"
 #include "platform/xml.h"
-#include "preflight/known_dlls.h"
 
 namespace {
 
