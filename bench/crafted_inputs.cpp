@@ -3,9 +3,11 @@
 // goal of 64 MiB and 1 s. The goal is the table's verdict; only an exit status other than the
 // expected one fails the run, as times depend on the machine's load.
 // Usage: bench_crafted_inputs LAUNCHER_PACK STUB SETUP WORK_DIR
+#include "crafted_inputs.h"
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,8 +15,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "crafted_inputs.h"
 
 namespace {
 

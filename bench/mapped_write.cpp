@@ -1,13 +1,14 @@
 // The launcher's way of writing its files, done natively: each file mapped into memory and
 // handed to one buffered write, as the launcher hands over its mapped table. Prints the
 // milliseconds it took, the floor that any program writing from a mapping pays on this host.
-#include <chrono>
-#include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
 
 int main(int argc, char **argv)
 {

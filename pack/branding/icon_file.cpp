@@ -5,8 +5,8 @@
 #include <set>
 
 #include "base/bounds.h"
-#include "base/error.h"
 #include "base/byte_view.h"
+#include "base/error.h"
 #include "base/little_endian.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/bounds.h"
-#include "base/error.h"
 #include "base/byte_view.h"
+#include "base/error.h"
 #include "base/little_endian.h"
 #include "base/numbers.h"
 #include "base/text_file.h"

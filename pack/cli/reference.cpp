@@ -1,11 +1,10 @@
-#include "cli/help.h"
-
 #include <string>
 
 #include "base/bounds.h"
 #include "base/code_pages.h"
 #include "base/numbers.h"
 #include "branding/version_info.h"
+#include "cli/help.h"
 #include "file_table.h"
 #include "launcher_resources.h"
 #include "pe/manifest_resource.h"

@@ -1,6 +1,4 @@
 // Reading an image's resource directory into the list of its resources.
-#include "pe/resource_tree.h"
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -8,6 +6,7 @@
 #include "base/bounds.h"
 #include "base/byte_view.h"
 #include "pe/pe_layout.h"
+#include "pe/resource_tree.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Laying the list of resources out as a resource section: the directory, breadth first, then
 // the data; and writing it.
-#include "pe/resource_tree.h"
-
 #include <algorithm>
 
 #include "base/little_endian.h"
 #include "base/numbers.h"
 #include "pe/pe_layout.h"
+#include "pe/resource_tree.h"
 
 namespace {
 

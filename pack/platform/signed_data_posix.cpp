@@ -1,10 +1,11 @@
 // PKCS#7 and X.509 through GnuTLS.
 #include "platform/signed_data.h"
 
-#include <gnutls/gnutls.h>
 #include <gnutls/abstract.h>
+#include <gnutls/gnutls.h>
 #include <gnutls/pkcs7.h>
 #include <gnutls/x509.h>
+
 #include <memory>
 
 #include "base/unicode.h"

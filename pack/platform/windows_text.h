@@ -3,11 +3,11 @@
 #ifndef PACK_PLATFORM_WINDOWS_TEXT_H
 #define PACK_PLATFORM_WINDOWS_TEXT_H
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <windows.h>
 
 namespace platform {
 

@@ -6,6 +6,7 @@
 // Debian's expat reads document type declarations; its header declares their bounds only so.
 #define XML_DTD
 #include <expat.h>
+
 #include <memory>
 #include <optional>
 #include <utility>

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>

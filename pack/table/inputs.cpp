@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "base/ascii.h"
-#include "platform/codepage.h"
-#include "platform/platform.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "file_table.h"
+#include "platform/codepage.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "file_table.h"
 #include "base/little_endian.h"
+#include "file_table.h"
 
 Contents TableContents(const std::vector<InputFile> &inputs)
 {

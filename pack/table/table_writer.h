@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "files/contents.h"
-#include "table/inputs.h"
 #include "files/output_file.h"
+#include "table/inputs.h"
 
 // The table's bytes: its headers in memory, each file's data as a range of the file.
 Contents TableContents(const std::vector<InputFile> &inputs);

@@ -1,9 +1,8 @@
 // Branded launchers under Wine: with the publisher's icon, version information and a manifest
 // asking for either execution level, a launcher still writes its table and starts setup.exe.
-#include "wine_harness.h"
-
 #include "icon_files.h"
 #include "pack_tool.h"
+#include "wine_harness.h"
 
 namespace {
 

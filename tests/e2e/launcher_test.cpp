@@ -1,12 +1,12 @@
 // The launcher under Wine: what it writes, what it starts, how it waits and how it fails.
-#include "wine_harness.h"
-
-#include "file_table.h"
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
 #include <thread>
-#include <unistd.h>
+
+#include "file_table.h"
+#include "wine_harness.h"
 
 namespace {
 

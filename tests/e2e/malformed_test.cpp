@@ -1,11 +1,11 @@
 // The launcher under Wine with broken tables and a temporary directory that fills up.
-#include "wine_harness.h"
-
-#include "pack_tool.h"
+#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
+
+#include "pack_tool.h"
+#include "wine_harness.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // Launchers packed for a code page, and over tables in other languages, run under Wine: what
 // they write is what list shows.
-#include "wine_harness.h"
-
 #include <cstdlib>
 
 #include "pack_tool.h"
+#include "wine_harness.h"
 
 namespace {
 

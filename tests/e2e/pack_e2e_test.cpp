@@ -1,8 +1,7 @@
 // Launchers made by launcher-pack pack, run under Wine: they write every file byte for byte,
 // a payload of over 100 MB included, and start setup.exe as the CMake-built launcher does.
-#include "wine_harness.h"
-
 #include "pack_tool.h"
+#include "wine_harness.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // or a raw table. The reader works on paths, so each input is
 // written to a file first. It maps that file, where AddressSanitizer cannot see a stray read,
 // so every entry it hands out is also compared with the input's own bytes, where it can.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -13,19 +15,18 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
-#include "branding/branding.h"
 #include "base/error.h"
+#include "branding/branding.h"
 #include "file_table.h"
-#include "table/inputs.h"
 #include "fuzz_input.h"
 #include "pe/authenticode.h"
 #include "pe/pe_image.h"
-#include "preflight/preflight.h"
 #include "pe/resource_tree.h"
+#include "preflight/preflight.h"
 #include "report/list_report.h"
 #include "report/sbom.h"
+#include "table/inputs.h"
 #include "table/table_reader.h"
 
 namespace fs = std::filesystem;

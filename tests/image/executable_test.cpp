@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "file_table.h"
-#include "preflight/known_dlls.h"
 #include "pack_tool.h"
+#include "preflight/known_dlls.h"
 
 namespace {
 

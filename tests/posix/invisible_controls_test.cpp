@@ -1,7 +1,6 @@
 // The characters that messages escape as invisible are ICU's format characters and separators,
 // code point for code point, so that the table in base/ stays that of the Unicode in use.
 #include <gtest/gtest.h>
-
 #include <unicode/uchar.h>
 
 #include "base/unicode.h"

@@ -1,7 +1,6 @@
-#include "icon_files.h"
-
 #include <stdexcept>
 
+#include "icon_files.h"
 #include "pack_tool.h"
 
 namespace packtest {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "file_table.h"
 #include "base/little_endian.h"
+#include "file_table.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
 #include "pe/resource_tree.h"

@@ -6,13 +6,13 @@
 
 #include <sstream>
 
-#include "icon_files.h"
 #include "base/little_endian.h"
+#include "icon_files.h"
 #include "pack_tool.h"
 #include "refusals.h"
-#include "wrestool.h"
 #include "same_bytes.h"
 #include "table_bytes.h"
+#include "wrestool.h"
 
 using namespace packtest;
 using testing::ElementsAre;

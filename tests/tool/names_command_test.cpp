@@ -3,14 +3,14 @@
 // customers' code page, and a table in another language is found and replaced.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
 
 #include "pack_tool.h"
 #include "refusals.h"

@@ -7,12 +7,12 @@
 #include <sstream>
 
 #include "base/little_endian.h"
-#include "pack_tool.h"
-#include "refusals.h"
-#include "signer.h"
-#include "same_bytes.h"
 #include "file_table.h"
+#include "pack_tool.h"
 #include "pe/pe_image.h"
+#include "refusals.h"
+#include "same_bytes.h"
+#include "signer.h"
 #include "table_bytes.h"
 
 using namespace packtest;

@@ -2,10 +2,9 @@
 // that change or shrink while they are read, a bad OUT (a FIFO, a device, the stub), the same
 // file twice. Whatever fails, the exit status is 1, the message names the file, and OUT is
 // either the whole table or what it was.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,11 +20,11 @@
 #include <vector>
 
 #include "base/error.h"
-#include "table/inputs.h"
 #include "files/output_file.h"
 #include "pack_tool.h"
-#include "table_bytes.h"
+#include "table/inputs.h"
 #include "table/table_writer.h"
+#include "table_bytes.h"
 
 namespace fs = std::filesystem;
 using packtest::Listing;

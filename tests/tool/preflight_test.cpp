@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "crafted_inputs.h"
 #include "base/little_endian.h"
+#include "crafted_inputs.h"
 #include "pack_tool.h"
 #include "pe/pe_layout.h"
 

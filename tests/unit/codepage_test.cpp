@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
 #include "base/code_pages.h"
 #include "base/error.h"
-#include "table/inputs.h"
 #include "pack_tool.h"
+#include "platform/codepage.h"
+#include "table/inputs.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;

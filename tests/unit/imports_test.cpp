@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "pe/imports.h"
 #include "base/little_endian.h"
+#include "pe/imports.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "base/error.h"
 #include "file_table.h"
-#include "name_cases.h"
-#include "table/inputs.h"
 #include "files/output_file.h"
+#include "name_cases.h"
 #include "pack_tool.h"
+#include "table/inputs.h"
 #include "table/table_writer.h"
 
 namespace fs = std::filesystem;

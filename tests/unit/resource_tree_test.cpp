@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "file_table.h"
 #include "base/little_endian.h"
+#include "file_table.h"
 #include "pack_tool.h"
 #include "pe/pe_writer.h"
 #include "pe/resource_tree.h"
