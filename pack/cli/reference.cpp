@@ -169,7 +169,9 @@ const std::vector<ManSection> &ReferenceSections()
          "(codepage); Thumbs.db, desktop.ini, .DS_Store, ._* and editors' backup files (*~, *.bak,\n"
          "*.swp, #*#) found in a folder input, not given by name (stray-file); programs of the\n"
          "payload signed by another signer than a signed setup.exe, which publisher rules of\n"
-         "application control tell apart (other-signer).\n"
+         "application control tell apart (other-signer); an unsigned setup.exe, which application\n"
+         "control and the consent prompt judge by its own signature, as the launcher's does not cover\n"
+         "it once written: sign setup.exe itself before packing (unsigned-setup).\n"
          "\n"
          "A launcher that states no execution level is left to Windows' installer detection, which\n"
          "elevates a 32-bit program when " +

@@ -58,6 +58,12 @@ std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payl
     std::optional<Authenticode> setupSignatures = setup ? Signatures(*setup) : std::nullopt;
     if (!setupSignatures)
         return findings; // no program: the check of setup.exe says so
+    if (!setupSignatures->present)
+        findings.push_back({Severity::Note, "unsigned-setup", setup->name,
+                            setup->name + " is not signed: application control (WDAC, AppLocker publisher rules) and "
+                                          "the consent prompt see its own signature, not the launcher's",
+                            "sign " + setup->name + " itself before packing; the launcher's signature does not "
+                                                    "cover it once written"});
     if (!setupSignatures->Faults().empty())
         findings.push_back(Tampered(setup->name, setupSignatures->Faults().front()));
     std::string setupSigner = setupSignatures->Signer();

@@ -75,7 +75,7 @@ TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
     packtest::RunResult packed = packtest::RunPack(
         {"pack", "--strict", "-o", exe.string(), (work_ / "in" / "setup.exe").string(), (work_ / "in" / "data.txt").string()});
     ASSERT_EQ(packed.status, 0) << packed.err;
-    EXPECT_EQ(packed.err, "");
+    EXPECT_EQ(packed.err, packtest::UnsignedSetupLines()); // makensis signs nothing
 
     EXPECT_EQ(RunWine({exe.string()}), 1);
 

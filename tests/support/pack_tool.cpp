@@ -120,4 +120,12 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
+std::string UnsignedSetupLines(const std::string &prefix)
+{
+    return prefix +
+           "note: setup.exe is not signed: application control (WDAC, AppLocker publisher rules) and the consent "
+           "prompt see its own signature, not the launcher's\n" +
+           prefix + "note: sign setup.exe itself before packing; the launcher's signature does not cover it once written\n";
+}
+
 } // namespace packtest

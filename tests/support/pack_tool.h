@@ -53,6 +53,10 @@ unsigned char *CoffHeader(std::string &image);
 uint32_t StoredChecksum(const std::string &image);
 uint32_t ComputedChecksum(std::string image);
 
+// The lines pack (prefix "launcher-pack: ") and list (prefix "") print for an unsigned setup.exe
+// with no other findings: the note and its remedy.
+std::string UnsignedSetupLines(const std::string &prefix = "launcher-pack: ");
+
 } // namespace packtest
 
 #endif

@@ -10,7 +10,11 @@ void ExpectRefused(const std::vector<std::string> &args, int status,
     RunResult run = RunPack(args);
     EXPECT_EQ(run.status, status);
     EXPECT_THAT(run.err, message);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), status == 2 ? 2 : 1) << run.err;
+    // A refusal after the preflight follows the note on the unsigned setup.exe.
+    std::string err = run.err;
+    if (err.rfind(UnsignedSetupLines(), 0) == 0)
+        err.erase(0, UnsignedSetupLines().size());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), status == 2 ? 2 : 1) << run.err;
     EXPECT_THAT(Listing(out), testing::IsEmpty());
 }
 

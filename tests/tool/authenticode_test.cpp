@@ -427,7 +427,7 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
         bool withHelper;                            // helper.dll, signed by Other Vendor, in the payload
         std::vector<std::string> codes;             // of the findings, in order
     } cases[] = {
-        {"unsigned", ReadBytes(BuildFile("demo/setup.exe")), false, {}},
+        {"unsigned", ReadBytes(BuildFile("demo/setup.exe")), false, {"unsigned-setup"}},
         {"signed", ReadBytes(setup), false, {}},
         {"signed, then changed", tampered, false, {"signature-mismatch"}},
         {"a DLL of another signer", ReadBytes(setup), true, {"other-signer"}},
@@ -448,8 +448,24 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
         WriteBytes(json, list.out);
         for (size_t i = 0; i < c.codes.size(); i++)
             EXPECT_EQ(JsonField(json, "findings." + std::to_string(i) + ".code"), c.codes[i]);
+        size_t found = 0; // findings in all, so none beyond the codes
+        for (size_t at = list.out.find("\"code\": "); at != std::string::npos; at = list.out.find("\"code\": ", at + 1))
+            found++;
+        EXPECT_EQ(found, c.codes.size()) << list.out;
         if (c.codes.empty())
             EXPECT_EQ(JsonField(json, "findings"), "[]");
+        if (c.codes == std::vector<std::string>{"unsigned-setup"}) {
+            EXPECT_EQ(pack.err, UnsignedSetupLines());
+            EXPECT_EQ(JsonField(json, "findings.0.severity"), "note");
+            EXPECT_EQ(JsonField(json, "findings.0.subject"), "setup.exe");
+            EXPECT_EQ(JsonField(json, "remedies.0"),
+                      "sign setup.exe itself before packing; the launcher's signature does not cover it once written");
+            // A note: --strict packs it, and --accept marks it.
+            RunResult strict = RunPack({"pack", "--strict", "--accept", "unsigned-setup", "-o", out.string(),
+                                        payload.string()});
+            EXPECT_EQ(strict.status, 0) << strict.err;
+            EXPECT_THAT(strict.err, testing::HasSubstr("note: (accepted) setup.exe is not signed"));
+        }
         if (c.codes == std::vector<std::string>{"signature-mismatch"}) {
             EXPECT_THAT(pack.err, testing::HasSubstr("warning: setup.exe carries a signature that does not hold "
                                                      "(the file was changed after signing)"));

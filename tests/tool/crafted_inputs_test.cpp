@@ -47,7 +47,8 @@ TEST(CraftedInputs, BoundTheFindingsOfManyDlls)
     ASSERT_NE(many, cases.end());
     packtest::RunResult pack = packtest::RunPack(many->args, kAddressSpace);
     ASSERT_EQ(pack.status, 0) << pack.err;
-    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 20 + 1 + 1) << pack.err; // and one remedy
+    // and the note on the unsigned setup.exe, and the two remedies
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 20 + 1 + 1 + 2) << pack.err;
     packtest::RunResult list = packtest::RunPack({"list", "--json", out.string()}, kAddressSpace);
     ASSERT_EQ(list.status, 0) << list.err;
     auto count = [&](const std::string &text) {

@@ -30,7 +30,7 @@ protected:
         args.insert(args.begin(), {"pack", "-o", out.string()});
         RunResult run = RunPack(args);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(run.err, IsEmpty());
+        EXPECT_EQ(run.err, UnsignedSetupLines());
         return out;
     }
 
@@ -90,9 +90,7 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         EXPECT_EQ(list.status, 0) << list.err;
         // A launcher's listing ends with its branding: here the stub's icon alone.
         std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\nsignature: none\n" : "";
-        const std::string clean = "setup.exe: no warnings: a Windows program that imports only known DLLs, API "
-                                  "sets and files of the payload\n";
-        EXPECT_EQ(list.out, expected.str() + branding + clean);
+        EXPECT_EQ(list.out, expected.str() + branding + UnsignedSetupLines(""));
 
         fs::path into = dir_ / ("from-" + file.filename().string());
         RunResult extract = RunPack({"extract", file.string(), "-C", into.string()});

@@ -15,6 +15,8 @@
 using namespace packtest;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::ElementsAre;
+using testing::StartsWith;
 
 namespace {
 
@@ -45,6 +47,25 @@ std::vector<std::string> FindingsOf(const std::string &json)
     for (std::sregex_iterator it(json.begin(), json.end(), finding), end; it != end; ++it)
         found.push_back((*it)[1].str() + " " + (*it)[2].str() + ((*it)[3] == "null" ? "" : ":" + (*it)[4].str()));
     return found;
+}
+
+// The note that ends the findings of a setup.exe that carries no signature.
+const char kUnsigned[] = "note unsigned-setup:setup.exe";
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The note on the unsigned setup.exe without its remedy, which comes after the other findings'.
+std::string UnsignedNoteLine()
+{
+    std::string lines = UnsignedSetupLines();
+    return lines.substr(0, lines.find('\n') + 1);
 }
 
 void PrintTo(const Case &c, std::ostream *out) { *out << c.what; }
@@ -122,8 +143,9 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
     if (auto at = err.find("%SETUP%"); at != std::string::npos)
         err.replace(at, 7, setup.string());
     EXPECT_THAT(run.err, HasSubstr(err));
-    if (c.findings.empty())
-        EXPECT_THAT(run.err, IsEmpty());
+    if (c.findings.empty()) // only the note on the unsigned setup.exe, and its remedy
+        EXPECT_THAT(Lines(run.err), ElementsAre(StartsWith("launcher-pack: note: setup.exe is not signed"),
+                                                StartsWith("launcher-pack: note: sign setup.exe")));
     std::vector<std::string> left{"in"};
     if (status == 0)
         left.push_back(c.out); // after "in"
@@ -132,7 +154,9 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
         return;
     RunResult json = RunPack({"list", "--json", out.string()});
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(FindingsOf(json.out), c.findings);
+    std::vector<std::string> findings = c.findings;
+    findings.push_back(kUnsigned); // no fixture is signed
+    EXPECT_EQ(FindingsOf(json.out), findings);
     RunResult list = RunPack({"list", out.string()});
     EXPECT_EQ(list.status, 0) << list.err;
     std::istringstream lines(run.err);
@@ -221,7 +245,7 @@ const Case kCases[] = {
     {"no level under asInvoker", "known.exe", {}, {"warning execution-level:no execution level"},
      "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer and asks "
      "to elevate it, which it cannot from the asInvoker launcher: it fails wherever installer detection is on, the "
-     "default outside enterprise editions\nlauncher-pack: note: give setup.exe an execution level in a manifest of "
+     "default outside enterprise editions\n" + UnsignedNoteLine() + "launcher-pack: note: give setup.exe an execution level in a manifest of "
      "its own, or give --manifest with a requireAdministrator manifest",
      "asInvoker.manifest", "myapp.exe"},
     {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level"},
@@ -294,9 +318,10 @@ TEST(PreflightList, ShowsTheFindingsOfALauncher)
     EXPECT_THAT(list.out, HasSubstr("\nwarning: " + kVersionImport + "\n"));
     EXPECT_THAT(list.out, HasSubstr("\nnote: redirect a DLL of Windows to the system folder"));
 
+    // The demo's only finding is the note on its unsigned setup.exe.
     RunResult clean = RunPack({"list", BuildFile("launcher.exe").string()});
     EXPECT_EQ(clean.status, 0) << clean.err;
-    EXPECT_THAT(clean.out, HasSubstr("\nsetup.exe: no warnings"));
+    EXPECT_THAT(clean.out, testing::EndsWith("\nsignature: none\n" + UnsignedSetupLines("")));
 }
 
 // Names beyond ASCII packed for one code page: one note, from pack, table and list, naming it;
@@ -324,18 +349,19 @@ TEST(PreflightCodePage, NotesNamesBeyondAscii)
         EXPECT_EQ(tabled.status, 0) << tabled.err;
         RunResult list = RunPack({"list", "--codepage", c.codePage, out.string()});
         if (!c.name) {
-            EXPECT_THAT(packed.err, IsEmpty());
-            EXPECT_THAT(tabled.err, IsEmpty());
-            EXPECT_THAT(list.out, HasSubstr("setup.exe: no warnings"));
+            EXPECT_EQ(packed.err, UnsignedSetupLines());
+            EXPECT_THAT(tabled.err, IsEmpty()); // table judges no program
+            EXPECT_THAT(list.out, testing::EndsWith("\n" + UnsignedSetupLines("")));
             continue;
         }
         const std::string note = "note: names beyond ASCII are packed for code page " + std::string(c.codePage) +
                                  " (" + c.name + "): the launcher writes them right only on machines whose ANSI "
                                  "code page is " + c.codePage + "; elsewhere it writes them differently and "
                                  "setup.exe may not find them; ASCII names work everywhere\n";
-        EXPECT_EQ(packed.err, "launcher-pack: " + note);
+        // Then, from pack, the note on the unsigned setup.exe.
+        EXPECT_EQ(packed.err, "launcher-pack: " + note + UnsignedSetupLines());
         EXPECT_EQ(tabled.err, "launcher-pack: " + note);
-        EXPECT_THAT(list.out, testing::EndsWith("\n" + note));
+        EXPECT_THAT(list.out, testing::EndsWith("\n" + note + UnsignedSetupLines("")));
     }
 }
 
@@ -363,7 +389,7 @@ TEST(PreflightStrayFiles, NotesWhatAFolderSweptIn)
     RunResult named = RunPack({"pack", "-o", out.string(), (dist / "setup.exe").string(),
                                (dist / "Thumbs.db").string(), (dist / "desktop.ini").string()});
     EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_THAT(named.err, IsEmpty());
+    EXPECT_EQ(named.err, UnsignedSetupLines());
 }
 
 // --accept CODE[:SUBJECT]: the finding is still shown, marked, and passes --strict; one that

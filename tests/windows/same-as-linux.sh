@@ -185,7 +185,11 @@ same_findings ui-access ui-access
 same_findings kernelbase kernelbase
 same_findings chain engine engine-chain.dll=engine.dll middle.dll=middle.dll
 same_findings x64-dll engine engine-x64.dll=engine.dll
-[ ! -s nsis-xpstyle/linux.err ] || fail "nsis-xpstyle: findings under --strict"
+# Its only finding: the note on its unsigned setup.exe, then that note's remedy.
+[ "$(wc -l <nsis-xpstyle/linux.err)" = 2 ] &&
+    sed -n 1p nsis-xpstyle/linux.err | grep -q '^launcher-pack: note: setup.exe is not signed: ' &&
+    sed -n 2p nsis-xpstyle/linux.err | grep -q '^launcher-pack: note: sign setup.exe itself before packing' ||
+    fail "nsis-xpstyle: findings under --strict besides the unsigned setup.exe: $(cat nsis-xpstyle/linux.err)"
 grep -q 'neither its name myapp.exe' requireAdministrator/linux.err || fail "requireAdministrator: no warning"
 grep -q 'engine.dll → middle.dll imports VERSION.dll' chain/linux.err || fail "chain: no warning"
 echo "the same bytes, listings, warnings and files from both tools"
