@@ -47,7 +47,8 @@ uint64_t IconByte(const fs::path &file)
 // The offset of a byte in the middle of the first section's data, which the signature covers.
 uint64_t SectionByte(const fs::path &file)
 {
-    const SectionHeader &first = PeImage(file).Sections().front();
+    PeImage image(file);
+    const SectionHeader &first = image.Sections().front();
     return first.rawOffset + first.rawSize / 2;
 }
 

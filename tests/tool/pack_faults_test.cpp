@@ -308,6 +308,8 @@ TEST_F(PackFaults, StopSignalLeavesNoTemporaryFile)
     ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
     for (bool unnamed : {true, false})
         for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            if (unnamed && !UNNAMED_FILES)
+                continue; // a build without them names its file at once
             if (signal == SIGKILL && !unnamed)
                 continue; // nothing could remove a named file
             SCOPED_TRACE(std::string(strsignal(signal)) + (unnamed ? "" : ", no unnamed files"));
