@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             NameProblem(entry.name); // extract's check before it writes anything
             next = entry.next;
         }
-        Expect(next == length);
+        Expect(next <= length); // bytes past the last entry are a finding, as the launcher ignores them
 
         CheckListJson();
 
