@@ -1,7 +1,7 @@
 // The most launcher-pack takes of each thing an input may claim, from what the formats and
 // Windows allow: past one, the input is refused with a message naming the file and the bound,
-// so that no crafted file makes it use gigabytes of memory or minutes of time. The README lists
-// them.
+// so that no crafted file makes it use gigabytes of memory or minutes of time. The man page's
+// LIMITS lists them.
 #ifndef PACK_BASE_BOUNDS_H
 #define PACK_BASE_BOUNDS_H
 

@@ -108,8 +108,7 @@ const Command kListCommand = {
     {CodePage("names are shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN"),
      Flag("--hash", "adds each entry's SHA-256 between its size and its name"),
      Flag("--json",
-          "prints the same facts as one JSON document (\"format\": 2, described in the README's list --json "
-          "section): the file and "
+          "prints the same facts as one JSON document (\"format\": 2, see JSON): the file and "
           "its kind (\"launcher\" or \"table\"), the table's language and entries (index, name, name_hex with "
           "the name's bytes, size, and sha256 with --hash), the icons, version information, manifests and "
           "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "

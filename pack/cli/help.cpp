@@ -14,8 +14,6 @@ namespace {
 const char kSummary[] = "make, list, extract and verify setup launchers";
 const char kAbout[] = "A launcher is a small Windows program that carries a publisher's setup files: run, it "
                       "writes them into the user's temporary directory and starts setup.exe from there.";
-const char kExitStatus[] = "0 when done, 1 when it failed (the message names the file and the problem), 2 for "
-                           "wrong usage. Warnings leave it 0.";
 const char kCommandHelp[] = "launcher-pack COMMAND --help";
 
 // The columns of the man page's text: 7 of the page's indent on a line of 79.
@@ -230,7 +228,18 @@ std::string RoffCommand(const Command &command)
     return roff + ".PP\nexamples:\n" + RoffLines(command.examples);
 }
 
-// Paragraphs, separated by blank lines, as roff paragraphs; "- " starts a list item.
+// Lines indented by two spaces as an example: shown as they are, without the indent.
+std::string RoffExample(const std::string &paragraph)
+{
+    std::string lines;
+    std::istringstream in(paragraph);
+    for (std::string line; std::getline(in, line);)
+        lines += line.substr(std::min<size_t>(2, line.size())) + "\n";
+    return ".PP\n.EX\n" + Roff(lines) + ".EE\n";
+}
+
+// Paragraphs, separated by blank lines, as roff paragraphs; "- " starts a list item, and two
+// spaces start an example.
 std::string RoffParagraphs(const std::string &text)
 {
     std::string roff;
@@ -238,7 +247,10 @@ std::string RoffParagraphs(const std::string &text)
         size_t end = std::min(text.find("\n\n", at), text.size());
         std::string paragraph = text.substr(at, end - at) + "\n";
         bool item = paragraph.compare(0, 2, "- ") == 0;
-        roff += (item ? ".IP \\(bu 2\n" : ".PP\n") + Roff(item ? paragraph.substr(2) : paragraph);
+        if (paragraph.compare(0, 2, "  ") == 0)
+            roff += RoffExample(paragraph);
+        else
+            roff += (item ? ".IP \\(bu 2\n" : ".PP\n") + Roff(item ? paragraph.substr(2) : paragraph);
         at = end + 2;
     }
     return roff;
@@ -272,7 +284,7 @@ void PrintHelp(std::ostream &out)
     PrintUsage(out);
     out << "\noptions:\n"
         << RowLines(GeneralOptionRows(), TextColumn(GeneralOptionRows())) << "\nexit status: "
-        << Fill(Words(kExitStatus), 13, 0) << "\n";
+        << Fill(Words(kToolExitStatus), 13, 0) << "\n";
 }
 
 void PrintCommandHelp(std::ostream &out, const Command &command)
@@ -303,5 +315,4 @@ void PrintManPage(std::ostream &out)
         out << RoffCommand(*command);
     for (const ManSection &section : ReferenceSections())
         out << ".SH " << section.title << "\n" << RoffParagraphs(section.text);
-    out << ".SH EXIT STATUS\n" << Roff(kExitStatus) << "\n";
 }

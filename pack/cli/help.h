@@ -13,14 +13,20 @@
 constexpr size_t kHelpWidth = 79;
 
 // A section of the man page's reference, which --help leaves out: the rules behind each
-// refusal. Paragraphs are separated by blank lines; one starting with "- " is a list item.
+// refusal. Paragraphs are separated by blank lines; one starting with "- " is a list item, one
+// whose lines start with two spaces an example, shown line for line.
 struct ManSection {
     const char *title;
     std::string text;
 };
 
-// In reference.cpp.
+// In reference.cpp, in the man page's order.
 const std::vector<ManSection> &ReferenceSections();
+
+// The tool's exit statuses, as --help and the man page give them.
+constexpr const char *kToolExitStatus =
+    "0 when done, 1 when it failed (the message names the file and the problem), 2 for wrong usage. "
+    "Warnings leave it 0.";
 
 // "launcher-pack pack [--stub STUB] ... INPUT...": the optional options in brackets, then the
 // required ones and the operands; one line, as a usage error shows it below its message.

@@ -11,7 +11,7 @@
 // version information and manifests; then the findings.
 std::string ListText(const ListedFile &listed);
 
-// The JSON document of list --json: format 2, described in the README.
+// The JSON document of list --json: format 2, described in the man page (JSON).
 std::string ListJson(const ListedFile &listed);
 
 #endif

@@ -8,7 +8,7 @@ set(LAYERS base platform files pe table branding preflight report cli)
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/pack ${SOURCE_DIR}/pack/*)
 foreach(folder IN LISTS folders)
   if(IS_DIRECTORY ${SOURCE_DIR}/pack/${folder} AND NOT folder IN_LIST LAYERS)
-    message(SEND_ERROR "pack/${folder}/ is in no layer: add it to LAYERS in this file and to the README")
+    message(SEND_ERROR "pack/${folder}/ is in no layer: add it to LAYERS in this file and to HACKING.md")
   endif()
 endforeach()
 
