@@ -8,7 +8,14 @@ require(MINGW_WINDRES PROGRAM "i686-w64-mingw32-windres;windres" binutils-mingw-
 
 # Small and reproducible: no unwind tables, unused code dropped, no link time stamp,
 # stripped, GUI subsystem 4.0.
-set(WINDOWS_CXXFLAGS -std=c++17 -Os -Wall -Wextra -fno-exceptions -fno-rtti
+# The warnings of every program built with mingw-w64 here, the tests' fixtures too (a cache
+# entry, as the tests take nothing from this scope); errors with LAUNCHER_WERROR.
+set(warnings -Wall -Wextra)
+if(LAUNCHER_WERROR)
+  list(APPEND warnings -Werror)
+endif()
+set(WINDOWS_WARNINGS ${warnings} CACHE INTERNAL "The warnings of programs built with mingw-w64")
+set(WINDOWS_CXXFLAGS -std=c++17 -Os ${WINDOWS_WARNINGS} -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
 set(WINDOWS_LDFLAGS -mwindows -s -Wl,--gc-sections -Wl,--no-insert-timestamp
     -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0)

@@ -33,7 +33,7 @@ struct WineOptions {
     std::string debug = "-all"; // WINEDEBUG
     fs::path log;               // Wine's standard error, when set
     int timeoutSeconds = 60;
-    std::string dllOverrides; // added to the prefix's WINEDLLOVERRIDES, such as "version=n,b"
+    std::string dllOverrides{}; // added to the prefix's WINEDLLOVERRIDES, such as "version=n,b"
 };
 
 // Starts a program under Wine; its group is killed when the handle is dropped unwaited.

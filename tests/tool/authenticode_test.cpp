@@ -453,8 +453,9 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
         for (size_t at = list.out.find("\"code\": "); at != std::string::npos; at = list.out.find("\"code\": ", at + 1))
             found++;
         EXPECT_EQ(found, c.codes.size()) << list.out;
-        if (c.codes.empty())
+        if (c.codes.empty()) {
             EXPECT_EQ(JsonField(json, "findings"), "[]");
+        }
         if (c.codes == std::vector<std::string>{"unsigned-setup"}) {
             EXPECT_EQ(pack.err, UnsignedSetupLines());
             EXPECT_EQ(JsonField(json, "findings.0.severity"), "note");
@@ -476,9 +477,10 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
             EXPECT_EQ(strict.status, 1);
             EXPECT_FALSE(fs::exists(out));
         }
-        if (c.withHelper)
+        if (c.withHelper) {
             EXPECT_THAT(pack.err, testing::HasSubstr("note: helper.dll is signed by Other Vendor, setup.exe by "
                                                      "Example Signer"));
+        }
     }
 }
 

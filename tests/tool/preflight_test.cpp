@@ -33,8 +33,8 @@ struct Case {
     // What list --json finds in the launcher, as "severity code[:subject]", in order; for a
     // refusal, pack's only.
     std::vector<std::string> findings;
-    std::string err;               // in what pack prints, "%SETUP%" for setup.exe's path; empty for nothing more
-    std::string manifest;          // the launcher's --manifest, a fixture; empty for none
+    std::string err{};             // in what pack prints, "%SETUP%" for setup.exe's path; empty for nothing more
+    std::string manifest{};        // the launcher's --manifest, a fixture; empty for none
     std::string out = "my-setup.exe"; // OUT's name, which installer detection reads
     uint16_t machine = 0;          // written into setup.exe's header when not 0
 };
@@ -143,9 +143,10 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
     if (auto at = err.find("%SETUP%"); at != std::string::npos)
         err.replace(at, 7, setup.string());
     EXPECT_THAT(run.err, HasSubstr(err));
-    if (c.findings.empty()) // only the note on the unsigned setup.exe, and its remedy
+    if (c.findings.empty()) { // only the note on the unsigned setup.exe, and its remedy
         EXPECT_THAT(Lines(run.err), ElementsAre(StartsWith("launcher-pack: note: setup.exe is not signed"),
                                                 StartsWith("launcher-pack: note: sign setup.exe")));
+    }
     std::vector<std::string> left{"in"};
     if (status == 0)
         left.push_back(c.out); // after "in"
