@@ -36,16 +36,16 @@ $pack --icon "$work/seed.ico" --version-info FileVersion=1.2.3.4 --version-info 
 $build/launcher-pack pack --stub "$build/launcher-stub.exe" -o "$corpus/pe/stub_tiny" $payload
 "$build/tests/fuzz/make_fuzz_seeds" images "$corpus"
 
-# The tiny launcher signed twice, the second signature nested and time-stamped, by a throwaway
-# certificate made here.
+# The tiny launcher signed twice, the second signature nested and time-stamped, by throwaway
+# certificates made here.
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Seed -keyout "$work/key.pem" \
     -out "$work/cert.pem" 2>/dev/null
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=Stamps -keyout "$work/tsa-key.pem" \
     -out "$work/tsa-cert.pem" -addext extendedKeyUsage=critical,timeStamping 2>/dev/null
 sign="osslsigncode sign -certs $work/cert.pem -key $work/key.pem"
 $sign -h sha1 -in "$corpus/pe/launcher_tiny" -out "$work/signed.exe" >/dev/null
-$sign -nest -TSA-certs "$work/tsa-cert.pem" -TSA-key "$work/tsa-key.pem" -TSA-time 1700000000 \
-    -in "$work/signed.exe" -out "$corpus/pe/launcher_signed" >/dev/null
+python3 "$repo/tests/support/time-stamps.py" "$work/tsa-key.pem" "$work/tsa-cert.pem" 1700000000 -- \
+    $sign -nest -ts '{url}' -in "$work/signed.exe" -out "$corpus/pe/launcher_signed" >/dev/null
 
 # Branding files, each after the byte that says what it is.
 { printf i; cat "$work/seed.ico"; } >"$corpus/branding/icon"

@@ -21,23 +21,36 @@ void MakeCertificate(const std::string &subject, const std::filesystem::path &ke
 
 } // namespace
 
+std::vector<std::string> TimeStamped(const TimeStampAuthority &authority, long time, std::vector<std::string> argv)
+{
+    std::vector<std::string> stamped{"python3", TIME_STAMPS_PY};
+    if (authority.countersignature)
+        stamped.push_back("--countersignature");
+    if (!authority.chain.empty())
+        stamped.insert(stamped.end(), {"--chain", authority.chain.string()});
+    stamped.insert(stamped.end(), {authority.key.string(), authority.cert.string(), std::to_string(time), "--"});
+    stamped.insert(stamped.end(), argv.begin(), argv.end());
+    stamped.insert(stamped.end(), {authority.countersignature ? "-t" : "-ts", "{url}"});
+    return stamped;
+}
+
 Signer::Signer(const std::filesystem::path &dir, const std::string &subject, const std::string &name)
-    : key_(dir / (name + "-key.pem")), cert_(dir / (name + "-cert.pem")), tsaKey_(dir / (name + "-tsa-key.pem")),
-      tsaCert_(dir / (name + "-tsa-cert.pem"))
+    : key_(dir / (name + "-key.pem")), cert_(dir / (name + "-cert.pem")),
+      authority_{dir / (name + "-tsa-key.pem"), dir / (name + "-tsa-cert.pem"), {}}
 {
     MakeCertificate(subject, key_, cert_);
-    MakeCertificate("/CN=Throwaway time stamps", tsaKey_, tsaCert_, "extendedKeyUsage=critical,timeStamping");
+    MakeCertificate("/CN=Throwaway time stamps", authority_.key, authority_.cert,
+                    "extendedKeyUsage=critical,timeStamping");
 }
 
 void Signer::Sign(const std::filesystem::path &in, const std::filesystem::path &out, const SignOptions &options) const
 {
     std::vector<std::string> argv{"osslsigncode", "sign", "-certs", cert_.string(), "-key", key_.string(),
                                   "-h", options.digest, "-in", in.string(), "-out", out.string()};
-    if (options.timeStamp)
-        argv.insert(argv.end(), {"-TSA-certs", tsaCert_.string(), "-TSA-key", tsaKey_.string(), "-TSA-time",
-                                 std::to_string(options.timeStamp)});
     if (options.nest)
         argv.push_back("-nest");
+    if (options.timeStamp)
+        argv = TimeStamped(options.authority ? *options.authority : authority_, options.timeStamp, argv);
     RunResult signing = RunProgram(argv);
     EXPECT_EQ(signing.status, 0) << signing.out << signing.err;
 }

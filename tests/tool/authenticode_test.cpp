@@ -116,6 +116,17 @@ TEST_F(AuthenticodeRead, NamesTheSignerAndTheTimeStampOfEachSignature)
     EXPECT_THAT(stamp.Faults(), IsEmpty());
     EXPECT_EQ(stamp.Signer(), "Example Signer");
 
+    TimeStampAuthority older = signer_->Authority();
+    older.countersignature = true;
+    SignOptions countersigned = stamped;
+    countersigned.authority = &older;
+    Authenticode counter = ReadAuthenticode(PeImage(Signed("countersigned.exe", countersigned)));
+    ASSERT_EQ(counter.signatures.size(), 1u) << counter.unreadable;
+    ASSERT_TRUE(counter.signatures[0].timeStamp);
+    EXPECT_EQ(counter.signatures[0].timeStamp->kind, "countersignature");
+    EXPECT_EQ(counter.signatures[0].timeStamp->time, "2023-11-14T22:13:20Z");
+    EXPECT_THAT(counter.Faults(), IsEmpty());
+
     Authenticode dual = ReadAuthenticode(PeImage(nested));
     ASSERT_EQ(dual.signatures.size(), 2u) << dual.unreadable;
     EXPECT_FALSE(dual.signatures[0].nested);
@@ -227,9 +238,10 @@ std::vector<Verified> OsslsigncodeFacts(const fs::path &file)
                     parts.insert(parts.begin(), part);
             for (const std::string &part : parts)
                 facts.back().subject += (facts.back().subject.empty() ? "" : ", ") + part;
-        } else if (!after("Timestamp time: ").empty() && !facts.empty()) {
-            // "Nov 14 22:13:20 2023 GMT"
-            std::istringstream time(after("Timestamp time: "));
+        } else if (!(after("Timestamp time: ") + after("The signature is timestamped: ")).empty() &&
+                   !facts.empty()) {
+            // "Nov 14 22:13:20 2023 GMT", after the label of osslsigncode 2.9 or of 2.5
+            std::istringstream time(after("Timestamp time: ") + after("The signature is timestamped: "));
             std::string month, day, clock, year;
             time >> month >> day >> clock >> year;
             int number = 1;
@@ -263,12 +275,17 @@ TEST_F(AuthenticodeRead, ListJsonAgreesWithOsslsigncodeOnEachSignature)
     SignOptions nested = stamped;
     nested.digest = "sha1";
     nested.nest = true;
+    TimeStampAuthority older = signer_->Authority();
+    older.countersignature = true;
+    SignOptions countersigned = stamped;
+    countersigned.authority = &older;
     struct Case {
         const char *name;
         std::vector<SignOptions> signings;
     } cases[] = {
         {"sha1", {{"sha1"}}},
         {"sha256, time-stamped", {stamped}},
+        {"sha256, countersigned", {countersigned}},
         {"sha256, then sha1 nested and time-stamped", {{"sha256"}, nested}},
     };
     for (const Case &c : cases) {

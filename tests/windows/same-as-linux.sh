@@ -83,7 +83,8 @@ mkdir signed-payload
 $sign -in western/setup.exe -out signed-payload/setup.exe >/dev/null
 "$linux" pack --stub "$stub" -o signed-unsigned.exe signed-payload/
 $sign -h sha1 -in signed-unsigned.exe -out signed-once.exe >/dev/null
-$sign -nest -TSA-certs tsa.pem -TSA-key tsa-key.pem -TSA-time 1700000000 -in signed-once.exe -out signed.exe >/dev/null
+python3 "$(dirname "$0")/../support/time-stamps.py" tsa-key.pem tsa.pem 1700000000 -- \
+    $sign -nest -ts '{url}' -in signed-once.exe -out signed.exe >/dev/null || fail "time-stamped signing"
 cat signed.exe >signed-appended.exe && printf 'appended' >>signed-appended.exe
 for launcher in signed signed-appended; do
     windows list --json "$launcher.exe" >"$launcher-windows.json" || fail "list --json $launcher.exe under Wine"
