@@ -88,7 +88,11 @@ const Command kPackCommand = {
     std::string("Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its "
                 "resource ") +
         FILE_TABLE_TYPE " " + std::to_string(FILE_TABLE_ID) +
-        ", replacing any table the stub holds, in any language. Inputs as for table.\n"
+        ", replacing any table the stub holds, in any language. The INPUT files go in the order given; a "
+        "directory stands for its regular files, sorted by name. The launcher writes one flat folder: a folder "
+        "in a directory is refused, so give the files of a subfolder by name, or flatten it. Each name is ASCII "
+        "(or in the code page of --codepage) and at most " + std::to_string(kMaxNameLength) + " bytes. One input must be named "
+        SETUP_PROGRAM_NAME ".\n"
         SETUP_PROGRAM_NAME " is checked as Windows will start it from the temporary folder: one that could "
         "never start is refused; one that imports DLLs other programs could place there (and that its own "
         "manifest does not send to the system folder), is for another machine or cannot start for some users "

@@ -128,6 +128,13 @@ const std::vector<ManSection> &ReferenceSections()
          "refused;\n"
          "it is read as XML for its execution level (see SETUP.EXE).\n"
          "\n"
+         "Manifests, --manifest and those of setup.exe and its DLLs, are read with the host's XML\n"
+         "parser (expat, or XmlLite on Windows), which refuses a document that is not well-formed.\n"
+         "Before it, both hosts refuse in the same words what one of them would read and Windows would\n"
+         "not: an encoding other than UTF-8 or UTF-16 little-endian with its byte-order mark, a\n"
+         "document type declaration with an internal subset, and elements nested more than " +
+             Text(kMostXmlDepth) + " deep.\n"
+         "\n"
          "Each option replaces the stub's resources of its kind, in every language; without it they\n"
          "stay as they are. All files are checked before anything is written.\n"},
         {"SETUP.EXE",
@@ -339,9 +346,49 @@ const std::vector<ManSection> &ReferenceSections()
         {"FILES",
          "pack without --stub packs into " LAUNCHER_STUB_NAME " beside the tool (in its build folder), or\n"
          "else into ../" LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME " from the tool's folder, as installed;\n"
-         "an installed tree may be moved anywhere. OUT is written beside itself under a temporary\n"
-         "name and renamed into place: a failure leaves no OUT and an existing OUT as it was.\n"
-         "extract creates DIR, and its parents, if they do not exist.\n"},
+         "an installed tree may be moved anywhere. Under the prefix, an install holds bin/launcher-pack,\n"
+         LAUNCHER_STUB_DIR "/" LAUNCHER_STUB_NAME ", this page, bash's completion, the CMake package in\n"
+         "lib/cmake/SetupLauncher/, and in share/doc/setup-launcher/ this page and the README as HTML,\n"
+         "the licence and the changelog; the Windows ZIP holds the same, the HTML in doc\\.\n"
+         "\n"
+         "OUT is written beside itself under a temporary name and renamed into place: a failure (a\n"
+         "full disk, an input that vanishes, changes or cannot be read while it is read) leaves no\n"
+         "OUT, no temporary file, and an existing OUT as it was. OUT must be a regular file or not\n"
+         "exist: a folder, a FIFO, a socket or a device is refused and left alone; a symbolic link is\n"
+         "replaced by the file, its target left alone. OUT may be no input, branding file or stub,\n"
+         "through any path or hard link. File data is streamed, so a gigabyte needs a few megabytes\n"
+         "of memory; the same inputs give the same bytes on every host. Inputs must be regular\n"
+         "files: list and extract refuse a FIFO at once. extract creates DIR, and its parents, if\n"
+         "they do not exist, never writes outside it, and writes each file whole or not at all.\n"},
+        {"WINDOWS",
+         "launcher-pack.exe gives the same bytes as the Linux tool. It takes /? for --help, runs\n"
+         "asInvoker and long-path aware (paths past 260 characters work where Windows allows them),\n"
+         "and shows paths with backslashes and Windows' own words for Windows' errors. It expands\n"
+         "wildcards itself (see INPUTS), takes a drive-relative path against that drive's current\n"
+         "folder, and refuses a quoted folder whose last backslash kept the quote (\"dist two\\\"\n"
+         "arrives as dist two\") with what to type instead. File names may be in any script,\n"
+         "whatever the machine's code page. Give each command on one line; quote a KEY=VALUE with\n"
+         "spaces as a whole.\n"},
+        {"CMAKE",
+         "The CMake package (find_package(SetupLauncher)) gives the imported target\n"
+         "SetupLauncher::launcher-pack, the stub's path in SetupLauncher_STUB, and:\n"
+         "\n"
+         "  setup_launcher_add(TARGET name OUTPUT out.exe FILES file...\n"
+         "      [STUB stub.exe] [CODEPAGE cp] [STRICT] [ACCEPT code[:subject]...]\n"
+         "      [SIGN_COMMAND command] [VERIFY] [SBOM file.cdx.json])\n"
+         "\n"
+         "It packs FILES (files, folders, or targets of the build, which stand for the file they\n"
+         "build) into OUTPUT as the target TARGET, built by default, and packs again only when an\n"
+         "input, the stub or the tool changes. Relative FILES are in the current source folder, a\n"
+         "relative OUTPUT or SBOM in the current binary folder. STUB, CODEPAGE, STRICT, ACCEPT (one\n"
+         "for each finding) and SIGN_COMMAND are pack's options; join a SIGN_COMMAND's commands with\n"
+         "&&, as CMake takes ; for a list. VERIFY packs beside OUTPUT, runs verify and moves the\n"
+         "launcher into place only once verified, so a failed one is never taken for up to date;\n"
+         "with SIGN_COMMAND it requires the signature too. SBOM writes sbom's document each time the\n"
+         "launcher is packed, dated when the build's environment sets SOURCE_DATE_EPOCH. With an\n"
+         "install elsewhere than /usr, configure with -DCMAKE_PREFIX_PATH=PREFIX, or\n"
+         "-DSetupLauncher_DIR=PREFIX/lib/cmake/SetupLauncher when a toolchain file confines packages\n"
+         "to the target's root.\n"},
         {"ENVIRONMENT",
          "launcher-pack reads no environment variable, except PATH on hosts that cannot name the\n"
          "running program otherwise (it looks itself up there to find its stub), and\n"
