@@ -20,177 +20,205 @@ std::string CodePageNames()
 
 Option CodePage(std::string description)
 {
-    return {"--codepage", "CP", std::move(description), OptionKind::kValue, false, nullptr, OptionValues::kCodePages};
+    return {OptionId::kCodePage,     "CP", std::move(description), OptionKind::kValue, false, nullptr,
+            OptionValues::kCodePages};
 }
 
 Option Accept(std::string description)
 {
-    return {"--accept", "CODE[:SUBJECT]", std::move(description), OptionKind::kRepeatable, false, nullptr,
-            OptionValues::kText};
+    return {OptionId::kAccept, "CODE[:SUBJECT]",   std::move(description), OptionKind::kRepeatable, false,
+            nullptr,           OptionValues::kText};
 }
 
-Option Flag(const char *name, std::string description)
+Option Flag(OptionId id, std::string description) { return {id, "", std::move(description), OptionKind::kFlag}; }
+
+Option Required(OptionId id, const char *value, std::string description, OptionValues values = OptionValues::kFiles)
 {
-    return {name, "", std::move(description), OptionKind::kFlag};
+    return {id, value, std::move(description), OptionKind::kValue, true, nullptr, values};
 }
 
-Option Required(const char *name, const char *value, std::string description,
-                OptionValues values = OptionValues::kFiles)
+Command TableCommand()
 {
-    return {name, value, std::move(description), OptionKind::kValue, true, nullptr, values};
+    return {CommandId::kTable,
+            "table",
+            "INPUT...",
+            {Required(OptionId::kOutput, "OUT", "the file to write"),
+             CodePage("the ANSI code page of the customer's machine, in which the launcher writes names: they are "
+                      "packed for it; without it, names must be ASCII. CP is one of: " +
+                      CodePageNames())},
+            "Writes the raw file table of the INPUT files to OUT, in the order given; a directory stands for its "
+            "regular files, sorted by name (a folder or anything else but a file in it is refused: the launcher "
+            "writes one flat folder). One input must be named " SETUP_PROGRAM_NAME ".\n",
+            "launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
+}
+
+Command PackCommand()
+{
+    return {
+        CommandId::kPack,
+        "pack",
+        "INPUT...",
+        {Required(OptionId::kOutput, "OUT.exe", "the launcher to write"),
+         {OptionId::kStub, "STUB",
+          "the launcher stub to copy; by default the one built or installed with launcher-pack"},
+         Flag(OptionId::kStripSignature,
+              "packs a stub with an Authenticode signature, dropping it, as packing breaks it "
+              "(such a stub is refused otherwise); sign OUT.exe afterwards, or give --sign-command"),
+         CodePage("as for table"),
+         Flag(OptionId::kStrict, "refuses a setup.exe that is warned about, too"),
+         {OptionId::kSignCommand, "CMD",
+          "runs CMD through the host's shell (sh -c, or cmd /c on Windows) before OUT.exe is named, each {} in it "
+          "replaced by the finished file's temporary path, quoted, to sign it in place. The file must then carry a "
+          "signature that holds, and the table packed; otherwise, or when CMD fails, nothing is written, and the "
+          "message gives CMD's exit status and the last line of its standard error",
+          OptionKind::kValue, false, nullptr, OptionValues::kText},
+         Accept("accepts the warnings and notes of that code, and subject if given, such as machine:x64: they are "
+                "still shown, marked (accepted), and --strict passes them; one that names no finding is an error"),
+         {OptionId::kIcon, "FILE.ico", "the launcher's icon: every image of the file, PNG ones too", OptionKind::kValue,
+          false, "branding, each replacing the stub's resources of its kind, which stay as they are without it:"},
+         {OptionId::kVersionInfo, "KEY=VALUE",
+          "the Properties page, KEY one of " + WordList(VersionInfoKeys()) +
+              "; FileVersion and ProductVersion are 1 to 4 numbers, such as 1.2.3.4",
+          OptionKind::kRepeatable, false, nullptr, OptionValues::kVersionInfoKeys},
+         {OptionId::kVersionInfoFile, "FILE", "the same, one KEY=VALUE a line (# starts a comment line)"},
+         {OptionId::kManifest, "FILE.xml", "the application manifest, embedded byte for byte"}},
+        std::string("Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its "
+                    "resource ") +
+            FILE_TABLE_TYPE " " + std::to_string(FILE_TABLE_ID) +
+            ", replacing any table the stub holds, in any language. The INPUT files go in the order given; a "
+            "directory stands for its regular files, sorted by name. The launcher writes one flat folder: a folder "
+            "in a directory is refused, so give the files of a subfolder by name, or flatten it. Each name is ASCII "
+            "(or in the code page of --codepage) and at most " +
+            std::to_string(kMaxNameLength) +
+            " bytes. One input must be named " SETUP_PROGRAM_NAME ".\n" SETUP_PROGRAM_NAME
+            " is checked as Windows will start it from the temporary folder: one that could "
+            "never start is refused; one that imports DLLs other programs could place there (and that its own "
+            "manifest does not send to the system folder), is for another machine or cannot start for some users "
+            "is warned about. OUT's name counts for Windows' installer detection when the launcher has no "
+            "manifest.\n",
+        "launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
+        "launcher-pack pack --codepage 1252 -o my-setup.exe dist/\n"
+        "launcher-pack pack --stub signed.exe --strip-signature -o my.exe dist/\n"
+        "launcher-pack pack --icon brand.ico --manifest app.xml -o my.exe dist/\n"
+        "launcher-pack pack --version-info FileVersion=2.1.0.7 -o my.exe dist/\n"
+        "launcher-pack pack --version-info-file version.txt -o my.exe dist/\n"
+        "launcher-pack pack --sign-command \"my-signer {}\" -o my-setup.exe dist/\n"};
+}
+
+Command ListCommand()
+{
+    return {CommandId::kList,
+            "list",
+            "FILE",
+            {CodePage("names are shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN"),
+             Flag(OptionId::kHash, "adds each entry's SHA-256 between its size and its name"),
+             Flag(OptionId::kJson,
+                  "prints the same facts as one JSON document (\"format\": 2, see JSON): the file and "
+                  "its kind (\"launcher\" or \"table\"), the table's language and entries (index, name, name_hex with "
+                  "the name's bytes, size, and sha256 with --hash), the icons, version information, manifests and "
+                  "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "
+                  "name, each once. Errors still go to "
+                  "standard error, and standard output is then empty."),
+             Accept("marks findings as pack's does; one that names no finding is an error")},
+            "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in order: size in "
+            "bytes and name, then the number of files and their total size. A launcher with tables in more than one "
+            "language is refused. For a launcher it then shows its branding: each icon with its images' sizes and "
+            "depths, the version information and its strings, and the manifest's size; then what pack would find "
+            "in its " SETUP_PROGRAM_NAME ".\n",
+            "launcher-pack list my-setup.exe\n"
+            "launcher-pack list --json --hash my-setup.exe\n"};
+}
+
+Command ExtractCommand()
+{
+    return {
+        CommandId::kExtract,
+        "extract",
+        "FILE",
+        {Required(OptionId::kDirectory, "DIR", "the folder to write into, made with its parents if it does not exist",
+                  OptionValues::kDirectories),
+         CodePage("the code page of the names; without it, they must be ASCII")},
+        "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in table order, under "
+        "the names code page CP gives them. Refuses the whole table if an entry's name is not a plain file name, "
+        "or, without --codepage, not ASCII.\n",
+        "launcher-pack extract -C unpacked my-setup.exe\n"};
+}
+
+Command VerifyCommand()
+{
+    return {CommandId::kVerify,
+            "verify",
+            "LAUNCHER INPUT...",
+            {CodePage("as for pack"),
+             Flag(OptionId::kRequireSignature, "an unsigned launcher fails: \"signature: none: ...\""),
+             {OptionId::kSigner, "NAME",
+              "the signer certificate's common name must be NAME: implies --require-signature; both are refused for "
+              "a raw table",
+              OptionKind::kValue, false, nullptr, OptionValues::kText}},
+            "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table that table and "
+            "pack make of the INPUT files: the same entries, in the same order, with the same names and bytes. "
+            "Inputs as for pack, which refuses the same inputs. The files are compared a chunk at a time, so memory "
+            "stays small whatever their size.\n"
+            "Prints \"LAUNCHER holds exactly the N files of the inputs\" and exits 0 when they are the same; "
+            "otherwise exits 1, with a line for each difference, in the order of the inputs' table (an extra entry "
+            "after the entry before it in LAUNCHER):\n"
+            "  missing NAME\tin the inputs, not in LAUNCHER\n"
+            "  extra NAME\tin LAUNCHER, not in the inputs\n"
+            "  differs NAME: SIZE1 \u2192 SIZE2 bytes\tits size in LAUNCHER, then in the inputs\n"
+            "  differs NAME: same size, other bytes\n"
+            "  order: NAME is entry K, the inputs make it entry J\n"
+            "A launcher without one table, and an input that changes while it is read, are errors.\n"
+            "A signed launcher's Authenticode signatures are checked too (integrity and the signer's name, not trust "
+            "in a root): a line each for what fails, and exit status 1:\n"
+            "  signature: the file was changed after signing\n"
+            "  signature: the signature of SUBJECT is not valid for its certificate\n"
+            "  signature: N bytes after the certificate table, which no signature covers\n"
+            "  signature: N bytes in the certificate table after its last signature, ...\n"
+            "  signature: the certificate table cannot be read: ...\n"
+            "or \"signature: intact, signed by NAME\" when all holds.\n",
+            "launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
+            "launcher-pack verify --codepage 1252 my-setup.exe dist/\n"
+            "launcher-pack verify --signer \"Example Ltd\" my-setup.exe dist/\n"};
+}
+
+Command SbomCommand()
+{
+    return {CommandId::kSbom,
+            "sbom",
+            "FILE",
+            {CodePage("as for list"),
+             {OptionId::kOutput, "OUT", "the file to write; without it, the document goes to standard output"}},
+            "Writes what FILE, a launcher or a raw table, carries as a software bill of materials: a CycloneDX 1.6 "
+            "document in JSON, to standard output or to OUT. FILE is its subject, with its SHA-256 and, for a "
+            "launcher, the product, version and company of its version information; each entry of the table is a "
+            "component of it, in table order, with its name (as list shows it, with --codepage as for list), SHA-256 "
+            "and size, and for a program or DLL the version information it carries. The same FILE gives the same "
+            "bytes: the serial number is derived from its SHA-256, and the document is dated only when "
+            "SOURCE_DATE_EPOCH is set (SBOM in the man page). A malformed FILE is refused as list refuses it, and "
+            "nothing is written.\n",
+            "launcher-pack sbom -o my-setup.cdx.json my-setup.exe\n"
+            "launcher-pack sbom --codepage 1252 my-setup.exe\n"};
 }
 
 } // namespace
 
 const Option *Command::Find(const std::string &option) const
 {
-    auto found = std::find_if(options.begin(), options.end(), [&](const Option &each) { return each.name == option; });
+    auto found = std::find_if(options.begin(), options.end(), [&](const Option &each) { return option == each.name; });
     return found == options.end() ? nullptr : &*found;
 }
 
-const Command kTableCommand = {
-    "table",
-    "INPUT...",
-    {Required("-o", "OUT", "the file to write"),
-     CodePage("the ANSI code page of the customer's machine, in which the launcher writes names: they are "
-              "packed for it; without it, names must be ASCII. CP is one of: " +
-              CodePageNames())},
-    "Writes the raw file table of the INPUT files to OUT, in the order given; a directory stands for its "
-    "regular files, sorted by name (a folder or anything else but a file in it is refused: the launcher "
-    "writes one flat folder). One input must be named " SETUP_PROGRAM_NAME ".\n",
-    "launcher-pack table -o table.bin setup.exe data1.cab readme.txt\n"};
-
-const Command kPackCommand = {
-    "pack",
-    "INPUT...",
-    {Required("-o", "OUT.exe", "the launcher to write"),
-     {"--stub", "STUB", "the launcher stub to copy; by default the one built or installed with launcher-pack"},
-     Flag("--strip-signature", "packs a stub with an Authenticode signature, dropping it, as packing breaks it "
-                               "(such a stub is refused otherwise); sign OUT.exe afterwards, or give --sign-command"),
-     CodePage("as for table"),
-     Flag("--strict", "refuses a setup.exe that is warned about, too"),
-     {"--sign-command", "CMD",
-      "runs CMD through the host's shell (sh -c, or cmd /c on Windows) before OUT.exe is named, each {} in it "
-      "replaced by the finished file's temporary path, quoted, to sign it in place. The file must then carry a "
-      "signature that holds, and the table packed; otherwise, or when CMD fails, nothing is written, and the "
-      "message gives CMD's exit status and the last line of its standard error",
-      OptionKind::kValue, false, nullptr, OptionValues::kText},
-     Accept("accepts the warnings and notes of that code, and subject if given, such as machine:x64: they are "
-            "still shown, marked (accepted), and --strict passes them; one that names no finding is an error"),
-     {"--icon", "FILE.ico", "the launcher's icon: every image of the file, PNG ones too", OptionKind::kValue, false,
-      "branding, each replacing the stub's resources of its kind, which stay as they are without it:"},
-     {"--version-info", "KEY=VALUE",
-      "the Properties page, KEY one of " + WordList(VersionInfoKeys()) +
-          "; FileVersion and ProductVersion are 1 to 4 numbers, such as 1.2.3.4",
-      OptionKind::kRepeatable, false, nullptr, OptionValues::kVersionInfoKeys},
-     {"--version-info-file", "FILE", "the same, one KEY=VALUE a line (# starts a comment line)"},
-     {"--manifest", "FILE.xml", "the application manifest, embedded byte for byte"}},
-    std::string("Writes OUT.exe: a copy of the launcher stub with the file table of the INPUT files as its "
-                "resource ") +
-        FILE_TABLE_TYPE " " + std::to_string(FILE_TABLE_ID) +
-        ", replacing any table the stub holds, in any language. The INPUT files go in the order given; a "
-        "directory stands for its regular files, sorted by name. The launcher writes one flat folder: a folder "
-        "in a directory is refused, so give the files of a subfolder by name, or flatten it. Each name is ASCII "
-        "(or in the code page of --codepage) and at most " + std::to_string(kMaxNameLength) + " bytes. One input must be named "
-        SETUP_PROGRAM_NAME ".\n"
-        SETUP_PROGRAM_NAME " is checked as Windows will start it from the temporary folder: one that could "
-        "never start is refused; one that imports DLLs other programs could place there (and that its own "
-        "manifest does not send to the system folder), is for another machine or cannot start for some users "
-        "is warned about. OUT's name counts for Windows' installer detection when the launcher has no "
-        "manifest.\n",
-    "launcher-pack pack -o my-setup.exe setup.exe data1.cab readme.txt\n"
-    "launcher-pack pack --codepage 1252 -o my-setup.exe dist/\n"
-    "launcher-pack pack --stub signed.exe --strip-signature -o my.exe dist/\n"
-    "launcher-pack pack --icon brand.ico --manifest app.xml -o my.exe dist/\n"
-    "launcher-pack pack --version-info FileVersion=2.1.0.7 -o my.exe dist/\n"
-    "launcher-pack pack --version-info-file version.txt -o my.exe dist/\n"
-    "launcher-pack pack --sign-command \"my-signer {}\" -o my-setup.exe dist/\n"};
-
-const Command kListCommand = {
-    "list",
-    "FILE",
-    {CodePage("names are shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN"),
-     Flag("--hash", "adds each entry's SHA-256 between its size and its name"),
-     Flag("--json",
-          "prints the same facts as one JSON document (\"format\": 2, see JSON): the file and "
-          "its kind (\"launcher\" or \"table\"), the table's language and entries (index, name, name_hex with "
-          "the name's bytes, size, and sha256 with --hash), the icons, version information, manifests and "
-          "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "
-          "name, each once. Errors still go to "
-          "standard error, and standard output is then empty."),
-     Accept("marks findings as pack's does; one that names no finding is an error")},
-    "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in order: size in "
-    "bytes and name, then the number of files and their total size. A launcher with tables in more than one "
-    "language is refused. For a launcher it then shows its branding: each icon with its images' sizes and "
-    "depths, the version information and its strings, and the manifest's size; then what pack would find "
-    "in its " SETUP_PROGRAM_NAME ".\n",
-    "launcher-pack list my-setup.exe\n"
-    "launcher-pack list --json --hash my-setup.exe\n"};
-
-const Command kExtractCommand = {
-    "extract",
-    "FILE",
-    {Required("-C", "DIR", "the folder to write into, made with its parents if it does not exist",
-              OptionValues::kDirectories),
-     CodePage("the code page of the names; without it, they must be ASCII")},
-    "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in table order, under "
-    "the names code page CP gives them. Refuses the whole table if an entry's name is not a plain file name, "
-    "or, without --codepage, not ASCII.\n",
-    "launcher-pack extract -C unpacked my-setup.exe\n"};
-
-const Command kVerifyCommand = {
-    "verify",
-    "LAUNCHER INPUT...",
-    {CodePage("as for pack"),
-     Flag("--require-signature", "an unsigned launcher fails: \"signature: none: ...\""),
-     {"--signer", "NAME",
-      "the signer certificate's common name must be NAME: implies --require-signature; both are refused for "
-      "a raw table",
-      OptionKind::kValue, false, nullptr, OptionValues::kText}},
-    "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table that table and "
-    "pack make of the INPUT files: the same entries, in the same order, with the same names and bytes. "
-    "Inputs as for pack, which refuses the same inputs. The files are compared a chunk at a time, so memory "
-    "stays small whatever their size.\n"
-    "Prints \"LAUNCHER holds exactly the N files of the inputs\" and exits 0 when they are the same; "
-    "otherwise exits 1, with a line for each difference, in the order of the inputs' table (an extra entry "
-    "after the entry before it in LAUNCHER):\n"
-    "  missing NAME\tin the inputs, not in LAUNCHER\n"
-    "  extra NAME\tin LAUNCHER, not in the inputs\n"
-    "  differs NAME: SIZE1 \u2192 SIZE2 bytes\tits size in LAUNCHER, then in the inputs\n"
-    "  differs NAME: same size, other bytes\n"
-    "  order: NAME is entry K, the inputs make it entry J\n"
-    "A launcher without one table, and an input that changes while it is read, are errors.\n"
-    "A signed launcher's Authenticode signatures are checked too (integrity and the signer's name, not trust "
-    "in a root): a line each for what fails, and exit status 1:\n"
-    "  signature: the file was changed after signing\n"
-    "  signature: the signature of SUBJECT is not valid for its certificate\n"
-    "  signature: N bytes after the certificate table, which no signature covers\n"
-    "  signature: N bytes in the certificate table after its last signature, ...\n"
-    "  signature: the certificate table cannot be read: ...\n"
-    "or \"signature: intact, signed by NAME\" when all holds.\n",
-    "launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
-    "launcher-pack verify --codepage 1252 my-setup.exe dist/\n"
-    "launcher-pack verify --signer \"Example Ltd\" my-setup.exe dist/\n"};
-
-const Command kSbomCommand = {
-    "sbom",
-    "FILE",
-    {CodePage("as for list"), {"-o", "OUT", "the file to write; without it, the document goes to standard output"}},
-    "Writes what FILE, a launcher or a raw table, carries as a software bill of materials: a CycloneDX 1.6 "
-    "document in JSON, to standard output or to OUT. FILE is its subject, with its SHA-256 and, for a "
-    "launcher, the product, version and company of its version information; each entry of the table is a "
-    "component of it, in table order, with its name (as list shows it, with --codepage as for list), SHA-256 "
-    "and size, and for a program or DLL the version information it carries. The same FILE gives the same "
-    "bytes: the serial number is derived from its SHA-256, and the document is dated only when "
-    "SOURCE_DATE_EPOCH is set (SBOM in the man page). A malformed FILE is refused as list refuses it, and "
-    "nothing is written.\n",
-    "launcher-pack sbom -o my-setup.cdx.json my-setup.exe\n"
-    "launcher-pack sbom --codepage 1252 my-setup.exe\n"};
+const Option *Command::Find(OptionId option) const
+{
+    auto found = std::find_if(options.begin(), options.end(), [&](const Option &each) { return each.id == option; });
+    return found == options.end() ? nullptr : &*found;
+}
 
 const std::vector<const Command *> &Commands()
 {
-    static const std::vector<const Command *> commands = {&kTableCommand, &kPackCommand, &kListCommand,
-                                                          &kExtractCommand, &kVerifyCommand, &kSbomCommand};
+    static const Command table = TableCommand(), pack = PackCommand(), list = ListCommand(), extract = ExtractCommand(),
+                         verify = VerifyCommand(), sbom = SbomCommand();
+    static const std::vector<const Command *> commands = {&table, &pack, &list, &extract, &verify, &sbom};
     return commands;
 }
 

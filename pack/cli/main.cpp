@@ -14,6 +14,7 @@
 #include "base/printable.h"
 #include "base/timestamp.h"
 #include "branding/branding.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/completion.h"
 #include "cli/help.h"
@@ -37,117 +38,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct UsageError : PackError {
-    using PackError::PackError;
-};
-
-
-// A command's arguments: options with a value, flags, and the operands between them.
-struct ParsedArguments {
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::vector<std::string>> repeated; // options that may be given many times
-    std::set<std::string> flags;
-    std::vector<std::string> operands;
-
-    std::string Required(const std::string &option) const
-    {
-        auto found = values.find(option);
-        if (found == values.end())
-            throw UsageError(option + " is required");
-        return found->second;
-    }
-};
-
-// A path of the command line as the host takes it: refused when it can be none, resolved.
-std::string HostPath(const std::string &arg)
-{
-    if (auto problem = platform::PathProblem(arg))
-        throw UsageError(Quoted(arg) + ": " + *problem);
-    return platform::HostPath(arg);
-}
-
-// The paths of parsed as the host's programs take them: its operands with their wildcards
-// expanded where the host leaves that to programs.
-ParsedArguments HostPaths(ParsedArguments parsed, const Command &command)
-{
-    for (auto &[option, value] : parsed.values)
-        if (command.Find(option)->TakesPath())
-            value = HostPath(value);
-    for (auto &operand : parsed.operands)
-        operand = HostPath(operand);
-    parsed.operands = platform::ExpandWildcards(parsed.operands);
-    return parsed;
-}
-
-ParsedArguments ParseArguments(const std::vector<std::string> &args, const Command &command)
-{
-    ParsedArguments parsed;
-    for (size_t i = 0; i < args.size(); i++) {
-        const Option *option = command.Find(args[i]);
-        if (option && option->kind != OptionKind::kFlag) {
-            if (i + 1 == args.size())
-                throw UsageError(Quoted(args[i]) + " needs a value");
-            if (option->kind == OptionKind::kRepeatable)
-                parsed.repeated[args[i]].push_back(args[i + 1]);
-            else if (!parsed.values.emplace(args[i], args[i + 1]).second)
-                throw UsageError(Quoted(args[i]) + " is given twice");
-            i++;
-        } else if (option) {
-            parsed.flags.insert(args[i]);
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            throw UsageError("unknown option " + Quoted(args[i]));
-        } else {
-            parsed.operands.push_back(args[i]);
-        }
-    }
-    return HostPaths(std::move(parsed), command);
-}
-
-// The values of a repeatable option, in the order given.
-std::vector<std::string> Repeated(const ParsedArguments &parsed, const std::string &option)
-{
-    auto found = parsed.repeated.find(option);
-    return found == parsed.repeated.end() ? std::vector<std::string>() : found->second;
-}
-
-// The code page given with --codepage, if any.
-CodePage CodePageOption(const ParsedArguments &parsed)
-{
-    auto found = parsed.values.find("--codepage");
-    if (found == parsed.values.end())
-        return std::nullopt;
-    const std::string &text = found->second;
-    unsigned codePage = 0;
-    bool isNumber = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
-    if (isNumber)
-        codePage = static_cast<unsigned>(std::stoul(text));
-    if (!isNumber || !FindCodePage(codePage))
-        throw UsageError("--codepage " + Quoted(text) + ": not a Windows ANSI code page (" + CodePageList() + ")");
-    return codePage;
-}
-
 // The input files named by the operands, checked.
-std::vector<InputFile> CheckedInputs(const ParsedArguments &parsed)
+std::vector<InputFile> CheckedInputs(const std::vector<std::string> &operands, CodePage codePage)
 {
-    if (parsed.operands.empty())
+    if (operands.empty())
         throw UsageError(kNoInputFiles);
-    CodePage codePage = CodePageOption(parsed);
-    std::vector<InputFile> inputs = CollectInputs(parsed.operands, codePage);
+    std::vector<InputFile> inputs = CollectInputs(operands, codePage);
     CheckInputs(inputs, codePage);
     return inputs;
 }
 
-std::string OneOperand(const ParsedArguments &parsed)
+std::string OneOperand(const Arguments &args)
 {
-    if (parsed.operands.size() != 1)
+    if (args.Operands().size() != 1)
         throw UsageError("needs exactly one FILE");
-    return parsed.operands.front();
+    return args.Operands().front();
 }
 
-int RunTable(const ParsedArguments &parsed)
+int RunTable(const Arguments &args)
 {
-    std::string output = parsed.Required("-o");
-    std::vector<InputFile> inputs = CheckedInputs(parsed);
+    std::string output = args.Required(OptionId::kOutput);
+    std::vector<InputFile> inputs = CheckedInputs(args.Operands(), args.GivenCodePage());
     CheckOutputIsNoInput(fs::u8path(output), InputPaths(inputs));
     OutputFile out(fs::u8path(output));
     WriteTable(out, inputs);
@@ -155,7 +66,7 @@ int RunTable(const ParsedArguments &parsed)
     std::vector<std::string> names;
     for (const auto &input : inputs)
         names.push_back(input.name);
-    if (auto note = CodePageNote(names, CodePageOption(parsed)))
+    if (auto note = CodePageNote(names, args.GivenCodePage()))
         std::cerr << TextLines(FindingLines({*note}), "launcher-pack: ");
     return 0;
 }
@@ -174,117 +85,122 @@ fs::path DefaultStub()
 }
 
 // The branding options, as given.
-BrandingOptions BrandingOptionsOf(const ParsedArguments &parsed)
+BrandingOptions BrandingOptionsOf(const Arguments &args)
 {
     BrandingOptions options;
-    auto path = [&](const char *name) {
-        auto found = parsed.values.find(name);
-        return found == parsed.values.end() ? std::nullopt : std::optional(fs::u8path(found->second));
+    auto path = [&](OptionId id) {
+        auto value = args.Value(id);
+        return value ? std::optional(fs::u8path(*value)) : std::nullopt;
     };
-    options.icon = path("--icon");
-    options.versionInfoFile = path("--version-info-file");
-    options.versionInfo = Repeated(parsed, "--version-info");
-    options.manifest = path("--manifest");
+    options.icon = path(OptionId::kIcon);
+    options.versionInfoFile = path(OptionId::kVersionInfoFile);
+    options.versionInfo = args.Values(OptionId::kVersionInfo);
+    options.manifest = path(OptionId::kManifest);
     return options;
 }
 
-int RunPack(const ParsedArguments &parsed)
+int RunPack(const Arguments &args)
 {
-    std::string output = parsed.Required("-o");
-    std::vector<InputFile> inputs = CheckedInputs(parsed);
-    BrandingOptions options = BrandingOptionsOf(parsed);
+    std::string output = args.Required(OptionId::kOutput);
+    CodePage codePage = args.GivenCodePage();
+    std::vector<InputFile> inputs = CheckedInputs(args.Operands(), codePage);
+    BrandingOptions options = BrandingOptionsOf(args);
     Branding branding = ReadBranding(options);
     std::vector<fs::path> read = InputPaths(inputs);
     for (const auto &file : BrandingFiles(options))
         read.push_back(file);
-    auto stub = parsed.values.count("--stub") ? fs::u8path(parsed.values.at("--stub")) : DefaultStub();
+    auto given = args.Value(OptionId::kStub);
+    fs::path stub = given ? fs::u8path(*given) : DefaultStub();
     read.push_back(stub);
     CheckOutputIsNoInput(fs::u8path(output), read);
     PeImage image(stub);
     CheckLauncherImage(image);
-    if (image.HasSignature() && !parsed.flags.count("--strip-signature"))
+    if (image.HasSignature() && !args.Has(OptionId::kStripSignature))
         throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
                           "to drop it, then sign the packed launcher");
     ResourceTree resources(image);
     SetTableResource(resources, inputs);
     ApplyBranding(resources, branding);
     const ManifestFacts *manifest = branding.manifest ? &branding.manifest->facts : nullptr;
-    std::vector<Finding> findings =
-        CheckPackedSetup(inputs, {&resources, fs::u8path(output).filename().u8string(), manifest},
-                         CodePageOption(parsed),
-                         parsed.flags.count("--strict") ? Refusing::kWarningsToo : Refusing::kUnstartable,
-                         Repeated(parsed, "--accept"));
+    std::vector<Finding> findings = CheckPackedSetup(
+        inputs, {&resources, fs::u8path(output).filename().u8string(), manifest}, codePage,
+        args.Has(OptionId::kStrict) ? Refusing::kWarningsToo : Refusing::kUnstartable, args.Values(OptionId::kAccept));
     std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
-    auto sign = parsed.values.find("--sign-command");
-    if (sign == parsed.values.end())
+    auto sign = args.Value(OptionId::kSignCommand);
+    if (!sign)
         WriteImage(image, resources, fs::u8path(output));
     else
         WriteImage(image, resources, fs::u8path(output),
-                   [&](const fs::path &temp) { SignLauncher(sign->second, temp, output, inputs); });
+                   [&](const fs::path &temp) { SignLauncher(*sign, temp, output, inputs); });
     return 0;
 }
 
-int RunList(const ParsedArguments &parsed)
+int RunList(const Arguments &args)
 {
-    std::string file = OneOperand(parsed);
-    CodePage codePage = CodePageOption(parsed);
+    std::string file = OneOperand(args);
     ListedFile listed =
-        ReadListedFile(file, codePage, parsed.flags.count("--hash") != 0, Repeated(parsed, "--accept"));
-    std::cout << (parsed.flags.count("--json") ? ListJson(listed) : ListText(listed));
+        ReadListedFile(file, args.GivenCodePage(), args.Has(OptionId::kHash), args.Values(OptionId::kAccept));
+    std::cout << (args.Has(OptionId::kJson) ? ListJson(listed) : ListText(listed));
     return 0;
 }
 
-int RunVerify(const ParsedArguments &parsed)
+int RunVerify(const Arguments &args)
 {
-    if (parsed.operands.empty())
+    if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
-    ParsedArguments inputArguments = parsed;
-    inputArguments.operands.erase(inputArguments.operands.begin());
-    std::vector<InputFile> inputs = CheckedInputs(inputArguments);
-    SignatureRequirement requirement{parsed.flags.count("--require-signature") != 0, std::nullopt};
-    if (parsed.values.count("--signer"))
-        requirement.signer = parsed.values.at("--signer");
-    Verification verification = Verify(parsed.operands.front(), inputs, CodePageOption(parsed), requirement);
+    CodePage codePage = args.GivenCodePage();
+    std::vector<InputFile> inputs =
+        CheckedInputs(std::vector<std::string>(args.Operands().begin() + 1, args.Operands().end()), codePage);
+    SignatureRequirement requirement{args.Has(OptionId::kRequireSignature), args.Value(OptionId::kSigner)};
+    Verification verification = Verify(args.Operands().front(), inputs, codePage, requirement);
     std::cout << VerifyText(verification);
     return verification.Passed() ? 0 : 1;
 }
 
-int RunExtract(const ParsedArguments &parsed)
+int RunExtract(const Arguments &args)
 {
-    fs::path dir = fs::u8path(parsed.Required("-C"));
-    fs::path file = fs::u8path(OneOperand(parsed));
-    ExtractTable(file, dir, CodePageOption(parsed));
+    fs::path dir = fs::u8path(args.Required(OptionId::kDirectory));
+    fs::path file = fs::u8path(OneOperand(args));
+    ExtractTable(file, dir, args.GivenCodePage());
     return 0;
 }
 
-int RunSbom(const ParsedArguments &parsed)
+int RunSbom(const Arguments &args)
 {
-    std::string file = OneOperand(parsed);
-    CodePage codePage = CodePageOption(parsed);
+    std::string file = OneOperand(args);
+    CodePage codePage = args.GivenCodePage();
     SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt};
     // Set but empty counts as unset, as build systems clear it so.
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch && *epoch)
         tool.timestamp = SourceDateEpoch(epoch);
-    auto output = parsed.values.find("-o");
-    if (output != parsed.values.end())
-        CheckOutputIsNoInput(fs::u8path(output->second), {fs::u8path(file)});
+    std::optional<std::string> output = args.Value(OptionId::kOutput);
+    if (output)
+        CheckOutputIsNoInput(fs::u8path(*output), {fs::u8path(file)});
     std::string document = SbomJson(ReadListedFile(file, codePage, true, {}, true), tool);
-    if (output == parsed.values.end()) {
+    if (!output) {
         std::cout << document;
         return 0;
     }
-    OutputFile out(fs::u8path(output->second));
+    OutputFile out(fs::u8path(*output));
     out.Write(document.data(), document.size());
     out.Commit();
     return 0;
 }
 
 // What runs each command of the table.
-const std::pair<const Command &, int (*)(const ParsedArguments &parsed)> kRuns[] = {
-    {kTableCommand, RunTable},     {kPackCommand, RunPack},     {kListCommand, RunList},
-    {kExtractCommand, RunExtract}, {kVerifyCommand, RunVerify}, {kSbomCommand, RunSbom},
+constexpr std::pair<CommandId, int (*)(const Arguments &args)> kRuns[] = {
+    {CommandId::kTable, RunTable},     {CommandId::kPack, RunPack},     {CommandId::kList, RunList},
+    {CommandId::kExtract, RunExtract}, {CommandId::kVerify, RunVerify}, {CommandId::kSbom, RunSbom},
 };
+
+int Run(const Command &command, const Arguments &args)
+{
+    for (const auto &[id, run] : kRuns)
+        if (id == command.id)
+            return run(args);
+    throw std::logic_error(std::string("no run for ") + command.name);
+}
 
 int RunGeneralOption(GeneralAction action)
 {
@@ -297,10 +213,7 @@ int RunGeneralOption(GeneralAction action)
     return 0;
 }
 
-bool WantsHelp(const std::vector<std::string> &args)
-{
-    return std::any_of(args.begin(), args.end(), IsHelpOption);
-}
+bool WantsHelp(const std::vector<std::string> &args) { return std::any_of(args.begin(), args.end(), IsHelpOption); }
 
 } // namespace
 
@@ -314,7 +227,8 @@ int main(int argc, char **argv)
     }
     if (const GeneralOption *option = FindGeneralOption(args[0]))
         return RunGeneralOption(option->action);
-    for (const auto &[command, run] : kRuns) {
+    for (const Command *each : Commands()) {
+        const Command &command = *each;
         if (args[0] != command.name)
             continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -323,10 +237,10 @@ int main(int argc, char **argv)
             return 0;
         }
         try {
-            return run(ParseArguments(rest, command));
+            return Run(command, Arguments(command, rest));
         } catch (const UsageError &error) {
-            std::cerr << "launcher-pack " << command.name << ": " << Quoted(error.what(), kWholeText) << "\nusage: "
-                      << Usage(command) << "\n";
+            std::cerr << "launcher-pack " << command.name << ": " << Quoted(error.what(), kWholeText)
+                      << "\nusage: " << Usage(command) << "\n";
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.
