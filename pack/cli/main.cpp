@@ -80,8 +80,8 @@ fs::path DefaultStub()
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + PathInMessage(built) + " or " + PathInMessage(installed) +
-                    "; give --stub STUB");
+    throw PackError("no stub found at " + PathInMessage(built) + " or " + PathInMessage(installed) + "; give " +
+                    OptionName(OptionId::kStub) + " STUB");
 }
 
 // The branding options, as given.
@@ -116,8 +116,8 @@ int RunPack(const Arguments &args)
     PeImage image(stub);
     CheckLauncherImage(image);
     if (image.HasSignature() && !args.Has(OptionId::kStripSignature))
-        throw image.Error("has an Authenticode signature, which packing breaks; give --strip-signature "
-                          "to drop it, then sign the packed launcher");
+        throw image.Error(std::string("has an Authenticode signature, which packing breaks; give ") +
+                          OptionName(OptionId::kStripSignature) + " to drop it, then sign the packed launcher");
     ResourceTree resources(image);
     SetTableResource(resources, inputs);
     ApplyBranding(resources, branding);
