@@ -21,11 +21,17 @@ done
 for name in Maintainer Description; do
     [ -n "$(field "$name")" ] || fail "no $name"
 done
-# The tool's shared libraries, as dpkg-shlibdeps found them.
-for library in libc6 libstdc++6; do
+# Every shared library the tool links, named by the package that holds it (the dynamic
+# loader's is libc6's, as libc's).
+tool=$build/launcher-pack
+for soname in $(objdump -p "$tool" | awk '$1 == "NEEDED" && $2 !~ /^ld-linux/ { print $2 }'); do
+    path=$(ldd "$tool" | awk -v name="$soname" '$1 == name { print $3 }')
+    library=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) ||
+        fail "no installed package holds $soname ($path), which $tool links"
+    library=${library%%:*}
     case ", $(field Depends)," in
     *", $library "* | *", $library,"*) ;;
-    *) fail "Depends '$(field Depends)' lacks $library" ;;
+    *) fail "Depends '$(field Depends)' lacks $library, whose $soname $tool links" ;;
     esac
 done
 
