@@ -1,10 +1,13 @@
 #!/bin/sh
 # Builds the launcher around the demo payload, runs it under Wine and shows what it did.
+# Options such as -DLAUNCHER_WERROR=ON go to the configure step.
+#
+#   scripts/demo.sh [CMAKE_OPTION...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/ensure-packages.sh" BUILD_PACKAGES WINE_PACKAGES
 build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" >/dev/null
+cmake -S "$root" -B "$build" "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target launcher launcher-pack
 
 # What the preflight finds in the demo's setup.exe: the verdict pack --strict would give.
