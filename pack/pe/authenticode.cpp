@@ -1,5 +1,6 @@
 #include "pe/authenticode.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/bounds.h"
@@ -13,6 +14,7 @@ namespace {
 
 enum : uint32_t {
     kCertificateHeaderSize = 8, // dwLength, wRevision, wCertificateType
+    kCertificateRevision = 0x0200,
     kCertificatePkcsSignedData = 2,
     kCertificateAlignment = 8,
 };
@@ -63,11 +65,54 @@ std::optional<std::string> DigestOf(const std::string &oid, const std::vector<un
     return digest.Bytes();
 }
 
-// The image's Authenticode digests, each algorithm's taken once: every byte up to the
-// certificate table (or the end) but the checksum and the security directory's entry.
+// "0x0200": a field of a WIN_CERTIFICATE as its documentation writes it.
+std::string Hex4(uint16_t value)
+{
+    std::string hex = Hex(value).substr(2);
+    return "0x" + std::string(4 - hex.size(), '0') + hex;
+}
+
+bool Zeros(const ByteView &bytes)
+{
+    for (size_t i = 0; i < bytes.Size(); i++)
+        if (bytes.U8(i))
+            return false;
+    return true;
+}
+
+struct Span {
+    uint64_t from, to;
+};
+
+// The parts of the image its Authenticode digest covers, as Windows takes them: the headers but
+// the checksum and the certificate table's entry, each section's data in the order the sections
+// lie in the file, then what follows the last of them up to the table.
+std::vector<Span> DigestSpans(const PeImage &image, uint64_t tableOffset)
+{
+    uint64_t checksum = image.OptionalHeaderOffset() + kOptCheckSum;
+    uint64_t entry = *image.DirectoryEntryOffset(kSecurityDirectory);
+    uint64_t end = image.Headers().size();
+    std::vector<Span> spans{{0, checksum}, {checksum + 4, entry}, {entry + kDataDirectorySize, end}};
+    std::vector<SectionHeader> sections = image.Sections();
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const SectionHeader &a, const SectionHeader &b) { return a.rawOffset < b.rawOffset; });
+    for (const SectionHeader &section : sections) {
+        if (section.rawSize == 0)
+            continue;
+        uint64_t sectionEnd = uint64_t(section.rawOffset) + section.rawSize;
+        spans.push_back({section.rawOffset, sectionEnd});
+        end = std::max(end, sectionEnd);
+    }
+    spans.push_back({end, tableOffset});
+    return spans;
+}
+
+// The image's Authenticode digests, each algorithm's taken once.
 class ImageDigests {
 public:
-    ImageDigests(const PeImage &image, uint64_t end) : image_(image), end_(end) {}
+    ImageDigests(const PeImage &image, uint64_t tableOffset) : image_(image), spans_(DigestSpans(image, tableOffset))
+    {
+    }
 
     std::optional<std::string> Of(const std::string &oid)
     {
@@ -78,25 +123,22 @@ public:
         if (found != digests_.end())
             return found->second;
         Digest digest(known->algorithm);
-        uint64_t checksum = image_.OptionalHeaderOffset() + kOptCheckSum;
-        uint64_t entry = *image_.DirectoryEntryOffset(kSecurityDirectory);
-        Add(digest, 0, checksum);
-        Add(digest, checksum + 4, entry);
-        Add(digest, entry + kDataDirectorySize, end_);
+        for (const Span &span : spans_)
+            Add(digest, span);
         return digests_[oid] = digest.Bytes();
     }
 
 private:
-    void Add(Digest &digest, uint64_t from, uint64_t to)
+    void Add(Digest &digest, const Span &span)
     {
-        if (to <= from)
+        if (span.to <= span.from)
             return;
-        FileRange range{image_.Path(), image_.Range().offset + from, to - from, false};
+        FileRange range{image_.Path(), image_.Range().offset + span.from, span.to - span.from, false};
         ForEachChunk(range, buffer_, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     }
 
     const PeImage &image_;
-    uint64_t end_;
+    std::vector<Span> spans_;
     ChunkBuffer buffer_;
     std::map<std::string, std::string> digests_;
 };
@@ -295,33 +337,111 @@ public:
     }
 
     // The WIN_CERTIFICATE records of table, each padded to 8 bytes; what follows the last that
-    // is not one is counted as data after the records.
+    // is not one is counted as data after the records. A record breaking a rule Windows enforces
+    // is a layout fault.
     void AddRecords(const ByteView &table)
     {
         uint64_t at = 0;
-        while (table.Has(at, kCertificateHeaderSize)) {
+        for (int index = 1; table.Has(at, kCertificateHeaderSize); index++) {
             uint32_t length = table.U32(at);
-            if (length < kCertificateHeaderSize || !table.Has(at, length) ||
-                table.U16(at + 6) != kCertificatePkcsSignedData)
+            if (length < kCertificateHeaderSize || !table.Has(at, length))
                 break;
-            ByteView record = table.Sub(at + kCertificateHeaderSize, length - kCertificateHeaderSize);
-            uint64_t used = AlignUp(kCertificateHeaderSize + DerAt(record, 0).size, kCertificateAlignment);
-            Add(record, false);
-            if (length > used)
-                facts_.bytesAfterRecords += length - used;
-            at = AlignUp(at + length, kCertificateAlignment);
+            uint64_t next = std::min<uint64_t>(AlignUp(at + length, kCertificateAlignment), table.Size());
+            if (CheckRecordHeader(table, at, index)) {
+                ByteView record = table.Sub(at + kCertificateHeaderSize, length - kCertificateHeaderSize);
+                size_t der = DerAt(record, 0).size;
+                Add(record.Sub(0, der), false);
+                uint64_t used = AlignUp(kCertificateHeaderSize + der, kCertificateAlignment);
+                if (!Zeros(table.Sub(at + kCertificateHeaderSize + der, next - at - kCertificateHeaderSize - der)))
+                    Fault("certificate table record " + std::to_string(index) +
+                          " has other bytes than zeros after its PKCS#7, where Windows takes only zero padding");
+                else if (length > used)
+                    facts_.bytesAfterRecords += length - used;
+            }
+            at = next;
         }
         if (at < table.Size())
             facts_.bytesAfterRecords += table.Size() - at;
     }
 
 private:
+    // Whether the record at at is a signature Windows reads: the revision and type it takes.
+    bool CheckRecordHeader(const ByteView &table, uint64_t at, int index)
+    {
+        std::string record = "certificate table record " + std::to_string(index);
+        uint16_t revision = table.U16(at + 4), type = table.U16(at + 6);
+        if (revision != kCertificateRevision)
+            Fault(record + " has revision " + Hex4(revision) + ", where Windows takes only 0x0200");
+        if (type == kCertificatePkcsSignedData)
+            return true;
+        Fault(record + " is of type " + Hex4(type) + ", not PKCS_SIGNED_DATA (0x0002), the only one Windows takes");
+        return false;
+    }
+
+    void Fault(std::string fault) { facts_.layoutFaults.push_back(std::move(fault)); }
+
     ImageDigests digests_;
     Authenticode &facts_;
     std::string what_;
 };
 
 } // namespace
+
+namespace {
+
+std::string SectionData(const SectionHeader &section)
+{
+    return "section " + Quoted(section.name) + "'s data (bytes " + std::to_string(section.rawOffset) + " to " +
+           std::to_string(uint64_t(section.rawOffset) + section.rawSize) + ")";
+}
+
+std::string TableBytes(const DataDirectory &table)
+{
+    return "the certificate table (bytes " + std::to_string(table.address) + " to " +
+           std::to_string(uint64_t(table.address) + table.size) + ")";
+}
+
+bool InTable(const SectionHeader &section, const DataDirectory &table)
+{
+    return section.rawSize && section.rawOffset < uint64_t(table.address) + table.size &&
+           table.address < uint64_t(section.rawOffset) + section.rawSize;
+}
+
+std::string InTableText(const SectionHeader &section, const DataDirectory &table)
+{
+    return SectionData(section) + " lies in " + TableBytes(table) + ", which no signature covers";
+}
+
+const char kAfterSections[] = "Windows requires the table after every section's data";
+
+// The rules of the table's place that Windows enforces: on an 8-byte boundary, after the headers
+// and every section's data. That it ends the file is bytesAfterTable.
+void CheckPlace(const PeImage &image, const DataDirectory &table, Authenticode &facts)
+{
+    if (table.address % kCertificateAlignment)
+        facts.layoutFaults.push_back(TableBytes(table) + " does not start on the 8-byte boundary Windows requires");
+    if (table.address < image.Headers().size())
+        facts.layoutFaults.push_back(TableBytes(table) + " starts inside the headers, which end at byte " +
+                                     std::to_string(image.Headers().size()) + "; Windows requires it after them");
+    for (const SectionHeader &section : image.Sections()) {
+        if (InTable(section, table))
+            facts.layoutFaults.push_back(InTableText(section, table) + "; " + kAfterSections);
+        else if (section.rawSize && section.rawOffset >= table.address)
+            facts.layoutFaults.push_back(SectionData(section) + " follows " + TableBytes(table) + "; " +
+                                         kAfterSections);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> SectionInCertificateTable(const PeImage &image)
+{
+    DataDirectory table = image.Directory(kSecurityDirectory);
+    for (const SectionHeader &section : image.Sections())
+        if (table.size && InTable(section, table))
+            return InTableText(section, table);
+    return std::nullopt;
+}
 
 Authenticode ReadAuthenticode(const PeImage &image)
 {
@@ -332,6 +452,7 @@ Authenticode ReadAuthenticode(const PeImage &image)
     facts.present = true;
     // The image checks that the table lies within the file.
     facts.bytesAfterTable = image.FileSize() - (uint64_t(table.address) + table.size);
+    CheckPlace(image, table, facts);
     try {
         if (table.size > kLongestCertificateTable)
             throw image.Error("a certificate table of " + std::to_string(table.size) + " bytes, longer than the " +
@@ -345,6 +466,45 @@ Authenticode ReadAuthenticode(const PeImage &image)
     return facts;
 }
 
+namespace {
+
+// What the algorithm of a signature's image digest makes of it: a fault, a note, or nothing.
+struct AlgorithmVerdict {
+    const char *name;
+    const char *fault;
+    const char *note;
+};
+
+const AlgorithmVerdict kAlgorithmVerdicts[] = {
+    {"md5", "the image digest is md5, which Windows refuses", nullptr},
+    {"sha1", nullptr, "the image digest is sha1, which Windows deprecates"},
+};
+
+const AlgorithmVerdict *VerdictOf(const Signature &signature)
+{
+    for (const auto &verdict : kAlgorithmVerdicts)
+        if (signature.digestAlgorithm == verdict.name)
+            return &verdict;
+    return nullptr;
+}
+
+// A digest algorithm not known here, named by its OID: the image's digest cannot be taken.
+bool Unsupported(const Signature &signature)
+{
+    for (const auto &known : kDigestAlgorithms)
+        if (signature.digestAlgorithm == known.name)
+            return false;
+    return true;
+}
+
+void AddOnce(std::vector<std::string> &lines, const std::string &line)
+{
+    if (std::find(lines.begin(), lines.end(), line) == lines.end())
+        lines.push_back(line);
+}
+
+} // namespace
+
 std::vector<std::string> Authenticode::Faults() const
 {
     std::vector<std::string> faults;
@@ -354,9 +514,17 @@ std::vector<std::string> Authenticode::Faults() const
         faults.push_back("the certificate table cannot be read: " + unreadable);
     else if (signatures.empty())
         faults.push_back("the certificate table holds no signature");
+    faults.insert(faults.end(), layoutFaults.begin(), layoutFaults.end());
     bool changed = false;
-    for (const Signature &signature : signatures)
-        changed = changed || !signature.digestMatches;
+    for (const Signature &signature : signatures) {
+        const AlgorithmVerdict *verdict = VerdictOf(signature);
+        if (Unsupported(signature))
+            AddOnce(faults, "unsupported digest algorithm OID " + signature.digestAlgorithm);
+        else if (verdict && verdict->fault)
+            AddOnce(faults, verdict->fault);
+        else
+            changed = changed || !signature.digestMatches;
+    }
     if (changed)
         faults.push_back("the file was changed after signing");
     for (const Signature &signature : signatures) {
@@ -372,6 +540,17 @@ std::vector<std::string> Authenticode::Faults() const
     if (bytesAfterTable)
         faults.push_back(std::to_string(bytesAfterTable) + " bytes after the certificate table, which no signature covers");
     return faults;
+}
+
+std::vector<std::string> Authenticode::Notes() const
+{
+    std::vector<std::string> notes;
+    for (const Signature &signature : signatures) {
+        const AlgorithmVerdict *verdict = VerdictOf(signature);
+        if (verdict && verdict->note)
+            AddOnce(notes, verdict->note);
+    }
+    return notes;
 }
 
 std::string Authenticode::Signer() const { return signatures.empty() ? "" : signatures[0].commonName; }

@@ -1,6 +1,7 @@
 // An image's Authenticode signatures: the certificate table (the security directory's
 // WIN_CERTIFICATE records) and, in each, the PKCS#7 SignedData with its signatures, nested
-// ones included, checked against the image's own digest. This checks integrity and names the
+// ones included, checked against the image's own digest as Windows takes it, and the table's
+// place and records against the rules Windows enforces. This checks integrity and names the
 // signer; whether the signer is trusted is the customer's machine's decision, so no chain is
 // built to a root.
 #ifndef PACK_PE_AUTHENTICODE_H
@@ -38,7 +39,7 @@ struct Signature {
     std::string serial; // hex
     std::string notBefore;
     std::string notAfter;
-    std::string digestAlgorithm; // of the image's digest: "sha1", "sha256", or the OID
+    std::string digestAlgorithm; // of the image's digest: "md5", "sha1", "sha256", "sha384", "sha512", or the OID
     bool digestMatches = false;  // the image's digest is the one signed
     bool signatureValid = false; // the signer's signature over what it signed holds
     std::optional<TimeStamp> timeStamp;
@@ -49,12 +50,16 @@ struct Authenticode {
     bool present = false; // the image has a certificate table
     std::vector<Signature> signatures;
     std::string unreadable;         // why the table, or a signature in it, could not be read
+    // The rules of the table's place and records that the image breaks, one line each.
+    std::vector<std::string> layoutFaults;
     uint64_t bytesAfterRecords = 0; // in the table, past the last record and its padding
     uint64_t bytesAfterTable = 0;   // in the file, past the table
 
     // What makes the signature fail, one line each ("the file was changed after signing").
     std::vector<std::string> Faults() const;
     bool Intact() const { return present && Faults().empty(); }
+    // What holds but deserves a word ("the image digest is sha1, which Windows deprecates").
+    std::vector<std::string> Notes() const;
     // The first signature's signer's common name; empty when unsigned.
     std::string Signer() const;
 };
@@ -62,5 +67,9 @@ struct Authenticode {
 // Reads image's certificate table and checks each signature in it; what cannot be read is
 // told in unreadable, not thrown, so that a listing goes on.
 Authenticode ReadAuthenticode(const PeImage &image);
+
+// When a section's data lies in image's certificate table, where no signature covers it, the
+// line that says so.
+std::optional<std::string> SectionInCertificateTable(const PeImage &image);
 
 #endif

@@ -90,6 +90,8 @@ std::vector<std::string> SignatureLines(const Authenticode &signatures)
     }
     for (const std::string &fault : signatures.Faults())
         lines.push_back("signature: " + fault);
+    for (const std::string &note : signatures.Notes())
+        lines.push_back("signature: note: " + note);
     return lines;
 }
 
@@ -129,6 +131,11 @@ void WriteSignatures(JsonWriter &json, const std::optional<Authenticode> &signat
     json.BeginArray();
     for (const std::string &fault : signatures->Faults())
         json.String(fault);
+    json.EndArray();
+    json.Key("notes");
+    json.BeginArray();
+    for (const std::string &note : signatures->Notes())
+        json.String(note);
     json.EndArray();
     json.EndObject();
 }

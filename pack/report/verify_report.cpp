@@ -74,7 +74,10 @@ std::string VerifyText(const Verification &verification)
     std::vector<std::string> failures = verification.SignatureFailures();
     for (const auto &failure : failures)
         lines.push_back("signature: " + failure);
-    if (failures.empty() && verification.signature && verification.signature->present)
+    if (failures.empty() && verification.signature && verification.signature->present) {
+        for (const std::string &note : verification.signature->Notes())
+            lines.push_back("signature: note: " + note);
         lines.push_back("signature: intact, signed by " + Quoted(verification.signature->Signer()));
+    }
     return TextLines(lines);
 }

@@ -147,27 +147,80 @@ struct Change {
     // Changes the signed file's bytes.
     std::function<void(std::string &bytes, const Table &table, const fs::path &file)> change;
     std::vector<std::string> faults;
+    size_t signatures = 1;      // read from the changed file
+    bool osslsigncodeToo = false; // osslsigncode verify refuses it as well
 };
+
+void PutU16(std::string &bytes, size_t at, uint16_t value)
+{
+    PutUint16(reinterpret_cast<unsigned char *>(&bytes[at]), value);
+}
+
+void PutU32(std::string &bytes, size_t at, uint32_t value)
+{
+    PutUint32(reinterpret_cast<unsigned char *>(&bytes[at]), value);
+}
+
+// The second copy of the SHA-256 OID in the table's PKCS#7, the indirect data's, changed to SHA3-256's.
+void DigestOidToSha3(std::string &bytes, const Table &table)
+{
+    const std::string sha256("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+    size_t first = bytes.find(sha256, table.address);
+    size_t second = bytes.find(sha256, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 10] = 0x08;
+}
 
 TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
 {
+    const char kRevision[] = "certificate table record 1 has revision ";
+    const char kValid[] = "the signature of CN=Example Signer, O=Example Publisher, C=DE is not valid for its certificate";
     const Change changes[] = {
         {"a resource byte", [](std::string &bytes, const Table &, const fs::path &file) { bytes[IconByte(file)] ^= 1; },
-         {"the file was changed after signing"}},
+         {"the file was changed after signing"}, 1, true},
         {"data appended", [](std::string &bytes, const Table &, const fs::path &) { bytes += "appended"; },
          {"8 bytes after the certificate table, which no signature covers"}},
         {"data in the table past its record",
          [](std::string &bytes, const Table &table, const fs::path &) {
-             PutUint32(reinterpret_cast<unsigned char *>(&bytes[table.entry + 4]), table.size + 16);
+             PutU32(bytes, table.entry + 4, table.size + 16);
              bytes += std::string(16, 'x');
          },
          {"16 bytes in the certificate table after its last signature, which no signature covers"}},
+        {"other bytes than zeros padding the record",
+         [](std::string &bytes, const Table &table, const fs::path &) {
+             PutU32(bytes, table.entry + 4, table.size + 8);
+             PutU32(bytes, table.address, table.size + 8);
+             bytes += std::string(8, '\x01');
+         },
+         {"certificate table record 1 has other bytes than zeros after its PKCS#7, where Windows takes only zero "
+          "padding"}},
+        {"revision 0x0100",
+         [](std::string &bytes, const Table &table, const fs::path &) { PutU16(bytes, table.address + 4, 0x0100); },
+         {kRevision + std::string("0x0100, where Windows takes only 0x0200")}, 1, true},
+        {"revision 0x0201",
+         [](std::string &bytes, const Table &table, const fs::path &) { PutU16(bytes, table.address + 4, 0x0201); },
+         {kRevision + std::string("0x0201, where Windows takes only 0x0200")}, 1, true},
+        {"a record of type X.509",
+         [](std::string &bytes, const Table &table, const fs::path &) { PutU16(bytes, table.address + 6, 1); },
+         {"the certificate table holds no signature",
+          "certificate table record 1 is of type 0x0001, not PKCS_SIGNED_DATA (0x0002), the only one Windows takes"},
+         0, true},
+        {"an image digest of an algorithm not known here",
+         [](std::string &bytes, const Table &table, const fs::path &) { DigestOidToSha3(bytes, table); },
+         {"unsupported digest algorithm OID 2.16.840.1.101.3.4.2.8", kValid}},
         {"a byte of the signature",
          [](std::string &bytes, const Table &table, const fs::path &) { bytes[SignedDataEnd(bytes, table) - 10] ^= 1; },
-         {"the signature of CN=Example Signer, O=Example Publisher, C=DE is not valid for its certificate"}},
+         {kValid}, 1, true},
     };
     fs::path file = Signed("plain.exe");
     const std::string original = ReadBytes(file);
+    std::vector<std::string> judge{"osslsigncode", "verify", "-CAfile", signer_->Certificate().string(), "-in"};
+    auto judged = [&](const fs::path &path) {
+        std::vector<std::string> argv = judge;
+        argv.push_back(path.string());
+        return RunProgram(argv).status;
+    };
+    ASSERT_EQ(judged(file), 0);
     for (const Change &change : changes) {
         SCOPED_TRACE(change.name);
         std::string bytes = original;
@@ -176,8 +229,34 @@ TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
         WriteBytes(changed, bytes);
         Authenticode facts = ReadAuthenticode(PeImage(changed));
         EXPECT_EQ(facts.Faults(), change.faults);
-        EXPECT_EQ(facts.signatures.size(), 1u);
+        EXPECT_EQ(facts.signatures.size(), change.signatures);
         EXPECT_FALSE(facts.Intact());
+        if (change.osslsigncodeToo) {
+            EXPECT_NE(judged(changed), 0);
+        }
+    }
+}
+
+TEST_F(AuthenticodeRead, TakesTheDigestAlgorithmsWindowsTakes)
+{
+    struct Case {
+        const char *digest;
+        std::vector<std::string> faults, notes;
+    } cases[] = {
+        {"sha256", {}, {}},
+        {"sha384", {}, {}},
+        {"sha512", {}, {}},
+        {"sha1", {}, {"the image digest is sha1, which Windows deprecates"}},
+        {"md5", {"the image digest is md5, which Windows refuses"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.digest);
+        Authenticode facts = ReadAuthenticode(PeImage(Signed(std::string(c.digest) + ".exe", {c.digest})));
+        ASSERT_EQ(facts.signatures.size(), 1u) << facts.unreadable;
+        EXPECT_EQ(facts.signatures[0].digestAlgorithm, c.digest);
+        EXPECT_TRUE(facts.signatures[0].digestMatches);
+        EXPECT_EQ(facts.Faults(), c.faults);
+        EXPECT_EQ(facts.Notes(), c.notes);
     }
 }
 

@@ -72,7 +72,8 @@ def signature_lines(facts):
         lines.append(time_stamp_line(signature["time_stamp"]))
         lines += ["  unauthenticated data: %s, %d bytes, which the signature does not cover" % (b["oid"], b["size"])
                   for b in signature["unsigned_blobs"]]
-    return lines + ["signature: " + fault for fault in facts["faults"]]
+    return (lines + ["signature: " + fault for fault in facts["faults"]] +
+            ["signature: note: " + note for note in facts["notes"]])
 
 
 def finding_lines(doc, entries):
