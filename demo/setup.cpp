@@ -1,7 +1,8 @@
 // The demo setup program. It appends to "setup-record.txt" beside itself what a launcher
 // gave it: its working directory, its command line and arguments, and the files beside it.
-// A "setup-options.txt" beside it may hold "sleep MS" and "exit CODE" lines; the record
-// ends with the tick count at which the program ends.
+// A "setup-options.txt" beside it may hold "sleep MS", "hold MS" (look every MS until a
+// "setup-release.txt" appears beside it) and "exit CODE" lines; the record ends with the
+// tick count at which the program ends.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,13 +28,15 @@ int main(int argc, char **argv)
     char dir[MAX_PATH];
     OwnDirectory(dir);
 
-    int sleepMs = 0, exitCode = 0;
+    int sleepMs = 0, holdMs = 0, exitCode = 0;
     if (FILE *options = OpenBeside(dir, "setup-options.txt", "r")) {
         char key[32];
         int value;
         while (fscanf(options, "%31s %d", key, &value) == 2) {
             if (strcmp(key, "sleep") == 0)
                 sleepMs = value;
+            else if (strcmp(key, "hold") == 0)
+                holdMs = value;
             else if (strcmp(key, "exit") == 0)
                 exitCode = value;
         }
@@ -64,6 +67,12 @@ int main(int argc, char **argv)
     fflush(record);
 
     Sleep(sleepMs);
+    if (holdMs > 0) {
+        FILE *release;
+        while (!(release = OpenBeside(dir, "setup-release.txt", "r")))
+            Sleep(holdMs);
+        fclose(release);
+    }
     fprintf(record, "end-tick=%lu\n", GetTickCount());
     fclose(record);
     return exitCode;

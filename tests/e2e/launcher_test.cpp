@@ -48,12 +48,12 @@ TEST_F(Launcher, WritesEveryFileAndStartsSetupWithoutArguments)
     EXPECT_EQ(run.count("file"), entries.size() + 1); // and the record itself
 }
 
-// What leaves no trace on disk: the cursors, the order of the writes, the child's start and
-// the poll, as the platform saw them.
+// What leaves no trace on disk: the cursors, the order of the writes and the child's start,
+// as the platform saw them (the poll is the next test's).
 TEST_F(Launcher, CallsThePlatformInOrder)
 {
     std::vector<TestEntry> entries = {{"b.txt", "b"}, SetupEntry(), {"a.txt", "a"},
-                                      OptionsEntry("sleep 700")};
+                                      OptionsEntry("exit 0")};
     fs::path exe = Build(entries);
     fs::path log = work_ / "relay.log";
 
@@ -86,21 +86,6 @@ TEST_F(Launcher, CallsThePlatformInOrder)
     ASSERT_GT(seen.size(), expected.size());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_EQ(seen[i].substr(0, expected[i].size()), expected[i]) << "call " << i;
-
-    // Then polls of 200 ms while the child sleeps, and the exit with status 1.
-    int sleeps = 0;
-    for (size_t i = expected.size(); i + 1 < seen.size(); i++) {
-        if (seen[i].rfind("KERNEL32.Sleep", 0) == 0) {
-            EXPECT_EQ(seen[i], "KERNEL32.Sleep 000000c8");
-            sleeps++;
-        } else {
-            EXPECT_TRUE(seen[i].rfind("KERNEL32.GetExitCodeProcess", 0) == 0 ||
-                        seen[i].rfind("KERNEL32.WaitForSingleObject", 0) == 0)
-                << seen[i];
-        }
-    }
-    EXPECT_GE(sleeps, 3);
-    EXPECT_EQ(seen.back(), "KERNEL32.ExitProcess 00000001");
 }
 
 // The child's exit code never reaches the launcher's status, and 259 (STILL_ACTIVE, what a
@@ -116,22 +101,46 @@ TEST_F(Launcher, EndsWithStatusOneWhateverTheChildReturns)
     }
 }
 
-// The child's record holds the tick count at its end; the relay log, the launcher's exit.
-TEST_F(Launcher, EndsTwoToFourHundredMillisecondsAfterTheChild)
+// A poll every 200 ms asks whether the child has ended; the first that finds it gone ends the
+// wait, after one more sleep. Counted in the relay log, which both programs write to as
+// things happen, so no clock is read.
+TEST_F(Launcher, PollsUntilTheChildEndsThenSleepsOnceAndExits)
 {
     fs::path exe = Build({SetupEntry(), OptionsEntry("sleep 300")});
     fs::path log = work_ / "relay.log";
     ASSERT_EQ(Run(exe, {}, {"+timestamp,+relay", log}), 1);
 
-    auto calls = ReadRelayCalls(log);
-    ASSERT_FALSE(calls.empty());
-    ASSERT_EQ(calls.back().function, "KERNEL32.ExitProcess");
-    auto runs = ReadSetupRecord(temp_);
-    ASSERT_EQ(runs.size(), 1u);
-    double childEnd = std::stod(runs[0].find("end-tick")->second) / 1000;
-    double delay = calls.back().seconds - childEnd;
-    EXPECT_GE(delay, 0.2);
-    EXPECT_LE(delay, 0.4 + 0.6); // slack for a loaded machine; bench/ measures the figure
+    std::vector<RelayCall> launcher = ReadRelayCalls(log), child = ReadRelayCalls(log, 1);
+    ASSERT_FALSE(child.empty());
+    auto call = std::find_if(launcher.begin(), launcher.end(),
+                             [](const RelayCall &c) { return c.function == "KERNEL32.CreateProcessA"; });
+    ASSERT_NE(call, launcher.end());
+    ++call;
+    // Each poll: the exit code, then the process handle only when the code says "still
+    // active" (259, which a child may also return), then the sleep.
+    for (bool running = true; running;) {
+        ASSERT_NE(call, launcher.end());
+        ASSERT_EQ(call->function, "KERNEL32.GetExitCodeProcess");
+        size_t answered = call->returnLine;
+        ++call;
+        ASSERT_NE(call, launcher.end());
+        running = call->function == "KERNEL32.WaitForSingleObject";
+        if (running) {
+            EXPECT_EQ(call->args.substr(call->args.find(',')), ",00000000"); // no wait of its own
+            running = call->result == "00000102";                          // WAIT_TIMEOUT
+            answered = call->returnLine;
+            ++call;
+        }
+        if (!running) { // the answer "ended" came after the child's last call
+            EXPECT_GT(answered, child.back().line);
+        }
+        ASSERT_NE(call, launcher.end());
+        EXPECT_EQ(call->function + " " + call->args, "KERNEL32.Sleep 000000c8");
+        ++call;
+    }
+    ASSERT_NE(call, launcher.end());
+    EXPECT_EQ(call->function + " " + call->args, "KERNEL32.ExitProcess 00000001");
+    EXPECT_EQ(call + 1, launcher.end());
 }
 
 struct FailureCase {
@@ -198,13 +207,14 @@ TEST_F(Launcher, WritesEverythingAgainOnASecondRun)
 // not start a second setup.
 TEST_F(Launcher, DoesNotStartASecondSetupWhileTheFirstRuns)
 {
-    fs::path exe = Build({SetupEntry(), OptionsEntry("sleep 4000")});
+    fs::path exe = Build({SetupEntry(), OptionsEntry("hold 20")});
     packtest::Process first = StartWine({exe.string()});
-    for (int i = 0; i < 100 && !fs::exists(temp_ / "setup-record.txt"); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!fs::exists(temp_ / "setup-record.txt") && first.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(fs::exists(temp_ / "setup-record.txt"));
 
     EXPECT_EQ(Run(exe), 0);
+    WriteBytes(temp_ / "setup-release.txt", "");
     EXPECT_EQ(first.Wait(), 1);
     EXPECT_EQ(ReadSetupRecord(temp_).size(), 1u);
 }

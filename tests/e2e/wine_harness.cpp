@@ -1,5 +1,6 @@
 #include "wine_harness.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -92,25 +93,35 @@ std::vector<SetupRun> ReadSetupRecord(const fs::path &dir)
     return runs;
 }
 
-std::vector<RelayCall> ReadRelayCalls(const fs::path &log)
+std::vector<RelayCall> ReadRelayCalls(const fs::path &log, size_t thread)
 {
-    // "516.836:0024:Call user32.LoadCursorA(00000000,00007f00) ret=00402837": a return
-    // address in the image at 0x400000 is a call from the program's own code, not from
-    // inside the platform's libraries.
+    // "516.836:0024:Call user32.LoadCursorA(00000000,00007f00) ret=00402837", then
+    // "516.837:0024:Ret  user32.LoadCursorA() retval=00010024 ret=00402837": a return address
+    // in the image at 0x400000 is a call from the program's own code, not from inside the
+    // platform's libraries.
     static const std::regex callLine(
         R"(^\s*(\d+\.\d+):([0-9a-f]+):Call ([\w.]+)\((.*)\) ret=(00[4-9a-f][0-9a-f]{5})$)");
+    static const std::regex returnLine(
+        R"(^\s*\d+\.\d+:([0-9a-f]+):Ret  ([\w.]+)\(\) retval=([0-9a-f]+) ret=(00[4-9a-f][0-9a-f]{5})$)");
+    std::vector<std::string> threads; // in the order they first called
     std::vector<RelayCall> calls;
-    std::string thread;
+    std::string returnAddress; // of the call still waiting for its return
     std::istringstream lines(ReadBytes(log));
     std::string line;
     std::smatch m;
-    while (std::getline(lines, line)) {
-        if (!std::regex_match(line, m, callLine))
-            continue;
-        if (thread.empty())
-            thread = m[2];
-        if (!thread.empty() && m[2] == thread)
-            calls.push_back({std::stod(m[1]), m[2], m[3], m[4]});
+    for (size_t number = 1; std::getline(lines, line); number++) {
+        if (std::regex_match(line, m, callLine)) {
+            if (std::find(threads.begin(), threads.end(), m[2]) == threads.end())
+                threads.push_back(m[2]);
+            if (threads.size() > thread && m[2] == threads[thread]) {
+                calls.push_back({std::stod(m[1]), m[2], m[3], m[4], "", number, 0});
+                returnAddress = m[5];
+            }
+        } else if (std::regex_match(line, m, returnLine) && !calls.empty() && calls.back().returnLine == 0 &&
+                   m[1] == calls.back().thread && m[2] == calls.back().function && m[4] == returnAddress) {
+            calls.back().result = m[3];
+            calls.back().returnLine = number;
+        }
     }
     return calls;
 }

@@ -54,15 +54,21 @@ TestEntry OptionsEntry(const std::string &options);
 using SetupRun = std::multimap<std::string, std::string>;
 std::vector<SetupRun> ReadSetupRecord(const fs::path &dir);
 
-// One logged call into the platform: "KERNEL32.Sleep" with its arguments as logged.
+// One logged call into the platform: "KERNEL32.Sleep" with its arguments and result as
+// logged, and the lines of its call and return in the log, which every program under Wine
+// writes to in the order things happen.
 struct RelayCall {
     double seconds; // Wine's tick count, as GetTickCount gives it, in seconds
     std::string thread;
     std::string function;
     std::string args;
+    std::string result; // "00000102"; empty when the call never returned
+    size_t line = 0, returnLine = 0;
 };
-// The calls in a +timestamp,+relay log that the first program made from its own code.
-std::vector<RelayCall> ReadRelayCalls(const fs::path &log);
+// The calls in a +timestamp,+relay log that a program made from its own code: the first
+// program's main thread (0), or the next thread to call from a program's own code (1, the
+// child the first one started).
+std::vector<RelayCall> ReadRelayCalls(const fs::path &log, size_t thread = 0);
 
 // A fresh Windows temporary directory for each test.
 class LauncherTest : public testing::Test {

@@ -53,15 +53,18 @@ packed=$(stat -c %.9Y "$launcher")
 [ "$(stat -c %.9Y "$launcher")" = "$packed" ] || fail "a build without changes rewrote $launcher"
 
 # A changed data file, a file in a listed directory, and the setup program's source
-# each pack again; a second apart, so that each is newer than the launcher.
-sleep 1
+# each pack again; each dated just after the launcher, so that it is newer than the launcher
+# even within one tick of the clock.
+after_launcher() {
+    touch -d "@$(stat -c %.9Y "$launcher" | awk '{ printf "%.3f", $1 + 0.01 }')" "$1"
+}
 echo "Thanks again." >>"$work/src/message.txt"
+after_launcher "$work/src/message.txt"
 build data.log || fail "a changed message.txt did not pack again"
-sleep 1
-touch "$work/src/data/readme.txt"
+after_launcher "$work/src/data/readme.txt"
 build directory.log || fail "a changed data/readme.txt did not pack again"
-sleep 1
 echo "// changed" >>"$work/src/setup.cpp"
+after_launcher "$work/src/setup.cpp"
 build target.log || fail "a changed setup.cpp did not pack again"
 grep -q "Linking CXX executable setup.exe" "$work/target.log" || fail "setup.exe was not built again"
 "$tool" sbom --codepage 1252 "$launcher" >"$work/sbom.json" || fail "sbom $launcher"

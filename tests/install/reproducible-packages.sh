@@ -31,8 +31,8 @@ dates() {
 }
 
 first=$(package first "$build")
-sleep 1
-touch "$again/CPackConfig.cmake" "$again"/launcher-stub.exe
+# Files of the second build dated otherwise (2001), which the packages must not show.
+touch -d @1000000000 "$again/CPackConfig.cmake" "$again"/launcher-stub.exe
 second=$(package second "$again")
 cmp "$first" "$second" || fail "two builds give other bytes: $first, $second"
 

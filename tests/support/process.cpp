@@ -53,7 +53,8 @@ Process::Process(const std::vector<std::string> &argv, const ProcessOptions &opt
     }
 }
 
-Process::Process(Process &&other) noexcept : pid_(other.pid_), timeoutSeconds_(other.timeoutSeconds_)
+Process::Process(Process &&other) noexcept
+    : pid_(other.pid_), timeoutSeconds_(other.timeoutSeconds_), endStatus_(other.endStatus_)
 {
     other.pid_ = 0;
 }
@@ -62,13 +63,18 @@ Process::~Process()
 {
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        if (endStatus_ < 0)
+            waitpid(pid_, nullptr, 0);
     }
 }
 
 int Process::Wait()
 {
-    int status = 0;
+    int status = endStatus_;
+    if (status >= 0) {
+        pid_ = 0;
+        return Status(status);
+    }
     if (timeoutSeconds_ == 0) {
         waitpid(pid_, &status, 0);
         pid_ = 0;
@@ -86,6 +92,14 @@ int Process::Wait()
     }
     pid_ = 0;
     return Status(status);
+}
+
+bool Process::Running()
+{
+    int status = 0;
+    if (endStatus_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_)
+        endStatus_ = status;
+    return endStatus_ < 0;
 }
 
 void Process::Signal(int signal) { kill(pid_, signal); }

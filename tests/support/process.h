@@ -31,12 +31,15 @@ public:
     Process &operator=(const Process &) = delete;
     // The exit status; 128 + N for signal N, -1 after the timeout.
     int Wait();
+    // Whether the program still runs; once it has ended, Wait gives its status at once.
+    bool Running();
     // Sends signal to the program itself.
     void Signal(int signal);
 
 private:
     pid_t pid_;
     int timeoutSeconds_;
+    int endStatus_ = -1; // the wait status, once Running has seen the end
 };
 
 struct RunResult {
