@@ -42,8 +42,10 @@ file(MAKE_DIRECTORY ${reference_dir})
 add_custom_command(OUTPUT ${reference_dir}/launcher-pack.html ${reference_dir}/README.html
   COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:launcher-pack> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
     -DMANDOC=${MANDOC} -DCMARK_GFM=${CMARK_GFM} -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DSTYLE=${PROJECT_SOURCE_DIR}/cmake/reference.css
     -DTITLE=${package_name} -DOUT_DIR=${reference_dir} -P ${reference_writer}
-  DEPENDS launcher-pack ${PROJECT_SOURCE_DIR}/README.md ${reference_writer}
+  DEPENDS launcher-pack ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/one-path.svg
+    ${PROJECT_SOURCE_DIR}/cmake/reference.css ${reference_writer}
   COMMENT "Writing the reference as HTML" VERBATIM)
 add_custom_target(reference ALL DEPENDS ${reference_dir}/launcher-pack.html ${reference_dir}/README.html)
 set(doc_dir share/doc/${package_name})

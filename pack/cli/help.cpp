@@ -16,8 +16,6 @@ const char kAbout[] = "A launcher is a small Windows program that carries a publ
                       "writes them into the user's temporary directory and starts setup.exe from there.";
 const char kCommandHelp[] = "launcher-pack COMMAND --help";
 
-// The columns of the man page's text: 7 of the page's indent on a line of 79.
-constexpr size_t kManWidth = kHelpWidth - 7;
 // A table's terms take at most this many columns; a longer one has its text on the next line.
 constexpr size_t kWidestTerm = 34;
 
@@ -60,29 +58,47 @@ std::string Fill(const std::vector<std::string> &words, size_t at, size_t indent
     return lines;
 }
 
+// A word of the usage: an option, with its value if it takes one, or an operand.
+struct UsageWord {
+    std::string name;
+    std::string value; // "" for a flag or an operand
+    bool optional = false;
+    bool repeated = false;
+
+    std::string Text() const
+    {
+        std::string word = name + (value.empty() ? "" : " " + value);
+        return optional ? "[" + word + "]" + (repeated ? "..." : "") : word;
+    }
+};
+
 // The usage after "launcher-pack NAME": the optional options in brackets, then the required
 // ones and the operands.
-std::vector<std::string> UsageWords(const Command &command)
+std::vector<UsageWord> UsageParts(const Command &command)
 {
-    std::vector<std::string> optional, required;
-    for (const Option &option : command.options) {
-        std::string word = option.name + std::string(*option.value ? " " : "") + option.value;
-        if (option.required)
-            required.push_back(word);
-        else
-            optional.push_back("[" + word + "]" + (option.kind == OptionKind::kRepeatable ? "..." : ""));
-    }
+    std::vector<UsageWord> optional, required;
+    for (const Option &option : command.options)
+        (option.required ? required : optional)
+            .push_back({option.name, option.value, !option.required, option.kind == OptionKind::kRepeatable});
     optional.insert(optional.end(), required.begin(), required.end());
     for (const std::string &operand : Words(command.operands))
-        optional.push_back(operand);
+        optional.push_back({operand, ""});
     return optional;
 }
 
-// prefix and the usage in lines of width columns, the later ones indented under the first option.
-std::string WrappedUsage(const std::string &prefix, const Command &command, size_t width = kHelpWidth)
+std::vector<std::string> UsageWords(const Command &command)
+{
+    std::vector<std::string> words;
+    for (const UsageWord &word : UsageParts(command))
+        words.push_back(word.Text());
+    return words;
+}
+
+// prefix and the usage in lines of the help's width, the later ones indented under the first option.
+std::string WrappedUsage(const std::string &prefix, const Command &command)
 {
     std::string start = prefix + "launcher-pack " + command.name + " ";
-    return start + Fill(UsageWords(command), Columns(start), Columns(start), width);
+    return start + Fill(UsageWords(command), Columns(start), Columns(start));
 }
 
 // A row of a table: a term and what it says, if anything.
@@ -215,12 +231,35 @@ std::string RoffRows(const std::vector<Row> &rows, size_t column)
     return roff;
 }
 
-// Lines as an unfilled block.
-std::string RoffLines(const std::string &lines) { return ".nf\n" + Roff(lines) + ".fi\n"; }
+// Lines shown as they are, in the example font.
+std::string RoffLines(const std::string &lines) { return ".EX\n" + Roff(lines) + ".EE\n"; }
+
+// A word of a usage in roff, unbroken: options in bold, their values in italics. "\&" keeps a
+// word ending in dots from ending a sentence, which would add a space.
+std::string RoffUsageWord(const UsageWord &word)
+{
+    if (word.name[0] != '-')
+        return Roff(word.name) + "\\&";
+    if (word.optional && !word.repeated)
+        return ".OP " + Roff(word.name) + (word.value.empty() ? "" : " " + Roff(word.value));
+    std::string text = "\\fB" + Roff(word.name) + "\\fR" + (word.value.empty() ? "" : "\\ \\fI" + Roff(word.value) + "\\fR");
+    return word.optional ? "[" + text + "]...\\&" : text;
+}
+
+// A command's usage as a synopsis (.SY), which the terminal and HTML both show as one block,
+// its later lines indented under the first option. Synopses that follow each other end with
+// one .YS, so that no space comes between them.
+std::string RoffSynopsis(const Command &command)
+{
+    std::string roff = ".SY \"launcher\\-pack " + Roff(command.name) + "\"\n";
+    for (const UsageWord &word : UsageParts(command))
+        roff += RoffUsageWord(word) + "\n";
+    return roff;
+}
 
 std::string RoffCommand(const Command &command)
 {
-    std::string roff = ".SS " + std::string(command.name) + "\n" + RoffLines(WrappedUsage("", command, kManWidth) + "\n");
+    std::string roff = ".SS " + std::string(command.name) + "\n" + RoffSynopsis(command) + ".YS\n";
     for (const Block &block : Blocks(command.about))
         roff += block.rows.empty() ? ".PP\n" + Roff(block.paragraph) + "\n" : RoffRows(block.rows, TextColumn(block.rows));
     for (const auto &[heading, rows] : OptionTables(command))
@@ -302,13 +341,13 @@ void PrintCommandHelp(std::ostream &out, const Command &command)
 void PrintManPage(std::ostream &out)
 {
     out << ".TH LAUNCHER\\-PACK 1 \"\" \"setup-launcher " LAUNCHER_PACK_VERSION "\" \"User Commands\"\n"
-        << ".nh\n.SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n.nf\n";
+        << ".nh\n.SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n";
     for (const Command *command : Commands())
-        out << Roff(WrappedUsage("", *command, kManWidth)) << "\n";
-    out << Roff(kCommandHelp) << "\n";
+        out << RoffSynopsis(*command);
+    out << ".SY launcher\\-pack\n\\fICOMMAND\\fR \\fB\\-\\-help\\fR\n";
     for (const GeneralOption &option : GeneralOptions())
-        out << Roff(std::string("launcher-pack ") + option.name) << "\n";
-    out << ".fi\n.SH DESCRIPTION\n"
+        out << ".SY launcher\\-pack\n\\fB" << Roff(option.name) << "\\fR\n";
+    out << ".YS\n.SH DESCRIPTION\n"
         << Roff(kAbout) << "\n.SH OPTIONS\n"
         << RoffRows(GeneralOptionRows(), TextColumn(GeneralOptionRows())) << ".SH COMMANDS\n";
     for (const Command *command : Commands())

@@ -33,11 +33,13 @@ bool HasWord(const std::string &text, const std::string &word)
 }
 
 // The text from the line that starts with start to the next line that starts with any of ends.
-std::string Part(const std::string &text, const std::string &start, const std::string &ends)
+std::string Part(const std::string &text, const std::string &start, std::initializer_list<const char *> ends)
 {
     size_t from = text.find("\n" + start);
     EXPECT_NE(from, std::string::npos) << start;
-    size_t to = text.find("\n" + ends, from + 1);
+    size_t to = std::string::npos;
+    for (const char *end : ends)
+        to = std::min(to, text.find(std::string("\n") + end, from + 1));
     return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
@@ -53,8 +55,8 @@ TEST(Help, EveryOptionIsInItsUsageItsManSectionAndItsCompletion)
     std::string man = Printed(PrintManPage), completion = Printed(PrintBashCompletion);
     for (const Command *command : Commands()) {
         std::string usage = UsageLines(*command);
-        std::string section = Part(man, std::string(".SS ") + command->name + "\n", ".S");
-        std::string completes = Part(completion, std::string("    ") + command->name + ") options='", "    ");
+        std::string section = Part(man, std::string(".SS ") + command->name + "\n", {".SS", ".SH"});
+        std::string completes = Part(completion, std::string("    ") + command->name + ") options='", {"    "});
         for (const Option &option : command->options) {
             EXPECT_TRUE(HasWord(usage, option.name)) << command->name << " " << option.name << ":\n" << usage;
             EXPECT_TRUE(HasWord(section, RoffName(option.name))) << command->name << " " << option.name;
@@ -62,8 +64,8 @@ TEST(Help, EveryOptionIsInItsUsageItsManSectionAndItsCompletion)
         }
     }
     std::string usage = Printed(PrintUsage);
-    std::string section = Part(man, ".SH OPTIONS", ".SH");
-    std::string completes = Part(completion, "        COMPREPLY=($(compgen -W '", "        return");
+    std::string section = Part(man, ".SH OPTIONS", {".SH"});
+    std::string completes = Part(completion, "        COMPREPLY=($(compgen -W '", {"        return"});
     for (const GeneralOption &option : GeneralOptions()) {
         EXPECT_TRUE(HasWord(usage, option.name)) << option.name;
         EXPECT_TRUE(HasWord(section, RoffName(option.name))) << option.name;
