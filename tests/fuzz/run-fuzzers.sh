@@ -4,20 +4,22 @@
 # in BUILD/findings/NAME/; once fixed, add it to the seeds, which every run replays first.
 # Inputs the run discovers go to BUILD/corpus/NAME/, not into the repo.
 #
-# usage: tests/fuzz/run-fuzzers.sh SECONDS
+# usage: tests/fuzz/run-fuzzers.sh SECONDS [CMAKE_OPTION...]
+# The options (such as -DLAUNCHER_WERROR=ON) go to the configure step.
 # FUZZ_BUILD_DIR overrides the build directory (default: build-fuzzers in the repo).
 set -eu
 
-if [ $# -ne 1 ] || ! [ "$1" -gt 0 ] 2>/dev/null; then
-    echo "usage: $0 SECONDS" >&2
+if [ $# -lt 1 ] || ! [ "$1" -gt 0 ] 2>/dev/null; then
+    echo "usage: $0 SECONDS [CMAKE_OPTION...]" >&2
     exit 2
 fi
 seconds=$1
+shift
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzzers}
 
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF
+    -DLAUNCHER_FUZZ=ON -DBUILD_TESTING=OFF "$@"
 cmake --build "$build" --target fuzzers --parallel
 
 # The targets side by side, each on a core of its own where there are enough.
