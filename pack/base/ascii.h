@@ -20,4 +20,11 @@ inline bool SameFileName(std::string_view a, std::string_view b)
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
+// Whether a name ends with end (lower case) in any ASCII case, and holds more than end: ".exe"
+// is no program's name.
+inline bool EndsWithAsciiLower(std::string_view name, std::string_view end)
+{
+    return name.size() > end.size() && AsciiLower(name.substr(name.size() - end.size())) == end;
+}
+
 #endif

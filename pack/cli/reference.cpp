@@ -10,6 +10,7 @@
 #include "launcher_resources.h"
 #include "pe/manifest_resource.h"
 #include "pe/pe_writer.h"
+#include "preflight/engine_advisories.h"
 #include "preflight/execution_level.h"
 #include "table/inputs.h"
 
@@ -18,6 +19,19 @@ namespace {
 std::string Text(uint64_t number) { return std::to_string(number); }
 
 std::string Size(uint64_t bytes) { return SizeText(bytes); }
+
+// An item for each advisory of the engines' table.
+std::string AdvisoryItems()
+{
+    std::string items;
+    for (const EngineAdvisory &advisory : EngineAdvisories()) {
+        std::string range = std::string(advisory.from).empty() ? std::string("before ")
+                                                               : std::string("from ") + advisory.from + " before ";
+        items += std::string("\n- ") + NamesOf(advisory.engine).name + " " + range + advisory.fixed + ": " +
+                 advisory.id + ": " + advisory.meaning + " (" + advisory.source + ").\n";
+    }
+    return items;
+}
 
 } // namespace
 
@@ -147,8 +161,9 @@ const std::vector<ManSection> &ReferenceSections()
          "import tables that cannot be read (not-a-program); a manifest, of setup.exe or of the\n"
          "launcher, that is not well-formed XML or asks for a level Windows does not know\n"
          "(manifest-xml); requireAdministrator under a launcher that asks for asInvoker\n"
-         "(execution-level); uiAccess=\"true\" in setup.exe's manifest, which Windows starts only\n"
-         "signed and from Program Files or the system folder (ui-access); a DLL of the payload that\n"
+         "(execution-level), or under a launcher that states no level and that installer detection\n"
+         "leaves unelevated (elevation); uiAccess=\"true\" in setup.exe's manifest or the launcher's,\n"
+         "which Windows starts only signed and from Program Files or the system folder (ui-access); a DLL of the payload that\n"
          "setup.exe loads through static imports but that is built for another machine than the\n"
          "program importing it (dll-machine), or is no PE image or has import tables that cannot\n"
          "be read (not-a-dll); past " + Text(kMostFindingsOfAKind) + " such DLLs, one finding counts the rest. The launcher's\n"
@@ -168,15 +183,24 @@ const std::vector<ManSection> &ReferenceSections()
          "highestAvailable under asInvoker, requireAdministrator under highestAvailable, or a 32-bit\n"
          "setup.exe that states no level, which installer detection would elevate, under asInvoker\n"
          "or highestAvailable (execution-level); under a launcher that states no level,\n"
-         "requireAdministrator or highestAvailable, and a 32-bit setup.exe that states no level when\n"
-         "detection leaves the launcher unelevated (elevation); resources of setup.exe that cannot\n"
+         "requireAdministrator when only installer detection elevates the launcher, highestAvailable,\n"
+         "and a 32-bit setup.exe that states no level when detection leaves the launcher unelevated\n"
+         "(elevation); a DLL that setup.exe or a payload DLL loads through static imports, that the\n"
+         "payload does not ship and that is no DLL of Windows, so that Windows ends setup.exe at its\n"
+         "start where no copy is found (missing-dll); a program of the payload made with an installer\n"
+         "engine whose version a published advisory affects, named with the advisory and the version\n"
+         "that fixes it (vulnerable-engine; see ENGINES); resources of setup.exe that cannot\n"
          "be read (manifest-xml); a payload DLL of another machine that only a delay-load reaches\n"
          "(dll-machine); setup.exe, or a .exe or .dll of the payload, whose Authenticode signature\n"
          "does not hold, which Windows treats as tampered with (signature-mismatch). Past\n"
          "" + Text(kMostFindingsOfAKind) + " DLLs, one finding counts the rest.\n"
          "\n"
-         "- note: never refused: an asInvoker or unmarked setup.exe that runs elevated because\n"
-         "installer detection elevates the launcher (elevation); a static import that the\n"
+         "- note: never refused: an asInvoker setup.exe, or one for another machine than x86 that\n"
+         "states no level, that runs elevated because installer detection elevates the launcher (a\n"
+         "32-bit setup.exe that states no level is elevated by detection itself) (elevation); a\n"
+         "launcher that runs elevated, by its manifest or by installer detection, which writes fixed\n"
+         "names into the user's temporary folder, where the user's unelevated programs can place\n"
+         "links beforehand or swap setup.exe before it starts (elevated-temp); a static import that the\n"
          "program's DependentLoadFlags (LOAD_LIBRARY_SEARCH_SYSTEM32, 0x800) load from the system\n"
          "folder on Windows 10 1607 and later, and a delay-load of a program that imports\n"
          "SetDefaultDllDirectories (plantable-dll); names beyond ASCII packed with --codepage, which\n"
@@ -256,7 +280,8 @@ const std::vector<ManSection> &ReferenceSections()
          "table), files, total_size and entries;\n"
          "\n"
          "- an entry: index from 1, name as list shows it, name_hex (the name's bytes), size,\n"
-         "sha256 with --hash, and signature as below for a PE program or DLL (null for another\n"
+         "sha256 with --hash, engine for a PE program (name, and version or null; see ENGINES;\n"
+         "null for another file), and signature as below for a PE program or DLL (null for another\n"
          "file);\n"
          "\n"
          "- icons: each icon group, its id, language and images (id, width, height, bit_count,\n"
@@ -287,6 +312,16 @@ const std::vector<ManSection> &ReferenceSections()
          "remedy (its index in remedies, or null) and accepted (named by --accept);\n"
          "\n"
          "- remedies: each remedy the findings name, once, in the order they first name it.\n"},
+        {"ENGINES",
+         "list, list --json and sbom name the installer engine of setup.exe and of each program of\n"
+         "the payload, and its version, where the program's own bytes show them: NSIS by the header\n"
+         "of its data after the program and the version its manifest's description states; Inno\n"
+         "Setup by its loader's offset table (RCDATA 11111) and the version of its setup data; WiX\n"
+         "Burn by its .wixburn section, which states no engine version (the version information of a\n"
+         "bundle is the bundle's own). A program made with an engine version that one of these\n"
+         "published advisories affects is a vulnerable-engine warning, which --accept\n"
+         "vulnerable-engine[:ID] takes:\n" +
+             AdvisoryItems()},
         {"SBOM",
          "sbom writes a CycloneDX 1.6 document (bomFormat CycloneDX, specVersion 1.6, version 1) in\n"
          "JSON, in UTF-8, with these members:\n"

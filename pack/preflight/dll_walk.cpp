@@ -26,6 +26,9 @@ const char kPlantableRemedy[] =
     "loadFrom=\"%SystemRoot%\\system32\\\"/> (see the README's Security section), which covers the DLLs of the "
     "payload too; ship any other DLL in the payload or link it statically; a program that loads a DLL itself, "
     "or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first";
+const char kMissingRemedy[] =
+    "ship the DLL in the payload, or link it statically; if it is a DLL of Windows after all, accept it with "
+    "--accept missing-dll:NAME.dll";
 const char kInTemp[] = " first in the temporary folder, where other programs can place their own";
 // Most programs import a few hundred functions of kernel32.dll: enough to find one among them,
 // for the setup program and the payload DLLs together.
@@ -222,6 +225,12 @@ private:
         }
         if (redirected_.count(lower) || (!dll.delayLoaded && ownRedirects.count(lower)))
             return;
+        if (!dll.delayLoaded && !node.delayLoaded && !IsWindowsDll(dll.name))
+            return Report(node, dll.name, Severity::Warning,
+                          " imports " + Quoted(dll.name) + ", which the payload does not ship and Windows does not "
+                              "have: where no copy is found, Windows ends " + links_[0].name + " at its start "
+                              "(0xC0000135) and the launcher with status 0; Windows looks for it" + kInTemp,
+                          "missing-dll", kMissingRemedy);
         if (!dll.delayLoaded && systemFirst)
             return Report(node, dll.name, Severity::Note,
                           " imports " + Quoted(dll.name) + ", which its DependentLoadFlags (" +
@@ -237,14 +246,15 @@ private:
 
     // Each DLL once: the first kMostFindingsOfAKind by name, the rest counted. what follows the
     // chain to the importer.
-    void Report(const Node &node, const std::string &dll, Severity severity, const std::string &what)
+    void Report(const Node &node, const std::string &dll, Severity severity, const std::string &what,
+                const char *code = "plantable-dll", const char *remedy = kPlantableRemedy)
     {
         std::string lower = AsciiLower(dll);
         if (reported_.count(lower))
             return;
         if (reported_.size() < kMostFindingsOfAKind) {
             reported_.insert(lower);
-            findings_.push_back({severity, "plantable-dll", dll, Chain(node.link) + what, kPlantableRemedy});
+            findings_.push_back({severity, code, dll, Chain(node.link) + what, remedy});
             return;
         }
         if (more_.insert(std::hash<std::string>()(lower)).second)

@@ -1,5 +1,8 @@
 #include "preflight/engine_advisories.h"
 
+#include "base/ascii.h"
+#include "base/error.h"
+
 const std::vector<EngineAdvisory> &EngineAdvisories()
 {
     static const std::vector<EngineAdvisory> advisories = {
@@ -33,4 +36,40 @@ std::vector<const EngineAdvisory *> AdvisoriesFor(const InstallerEngine &engine)
             VersionBefore(engine.version, advisory.fixed))
             found.push_back(&advisory);
     return found;
+}
+
+std::string EngineText(const InstallerEngine &engine)
+{
+    std::string name = NamesOf(engine.kind).name;
+    return engine.version.empty() ? name : name + " " + engine.version;
+}
+
+std::vector<Finding> CheckPayloadEngines(const std::vector<PayloadFile> &payload)
+{
+    std::vector<Finding> findings;
+    for (const PayloadFile &file : payload) {
+        if (!EndsWithAsciiLower(file.name, ".exe"))
+            continue;
+        InstallerEngine engine;
+        try {
+            PeImage image(file.range, file.name);
+            engine = DetectInstallerEngine(image, ResourceTree(image));
+        } catch (const PackError &) {
+            continue; // no program, or resources the check of setup.exe names
+        }
+        std::vector<const EngineAdvisory *> advisories = AdvisoriesFor(engine);
+        // One remedy for the file: the version that mends every advisory found.
+        std::string fixed;
+        for (const EngineAdvisory *advisory : advisories)
+            if (VersionBefore(fixed, advisory->fixed))
+                fixed = advisory->fixed;
+        for (const EngineAdvisory *advisory : advisories)
+            findings.push_back({Severity::Warning, "vulnerable-engine", advisory->id,
+                                file.name + " was made with " + EngineText(engine) + ", which " + advisory->id +
+                                    " affects (fixed in " + advisory->fixed + "): " + advisory->meaning + " (" +
+                                    advisory->source + ")",
+                                "rebuild " + file.name + " with " + NamesOf(engine.kind).name + " " + fixed +
+                                    " or later"});
+    }
+    return findings;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preflight/installer_engine.h"
+#include "preflight/preflight.h"
 
 struct EngineAdvisory {
     EngineKind engine;
@@ -21,5 +22,11 @@ const std::vector<EngineAdvisory> &EngineAdvisories();
 
 // The advisories whose range holds engine's version; none when the version is not known.
 std::vector<const EngineAdvisory *> AdvisoriesFor(const InstallerEngine &engine);
+
+// "NSIS 3.08", "WiX Burn", as messages and list name an engine.
+std::string EngineText(const InstallerEngine &engine);
+
+// A vulnerable-engine warning for each advisory that holds for a program of payload (.exe).
+std::vector<Finding> CheckPayloadEngines(const std::vector<PayloadFile> &payload);
 
 #endif

@@ -1,7 +1,9 @@
 #include "preflight/installer_engine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "base/byte_view.h"
 #include "pe/manifest_resource.h"

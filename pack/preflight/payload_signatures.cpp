@@ -14,12 +14,7 @@ constexpr size_t kNamesListed = 3;
 
 bool IsProgramName(const std::string &name)
 {
-    std::string lower = AsciiLower(name);
-    auto endsWith = [&](const char *suffix) {
-        std::string end(suffix);
-        return lower.size() > end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
-    };
-    return endsWith(".exe") || endsWith(".dll");
+    return EndsWithAsciiLower(name, ".exe") || EndsWithAsciiLower(name, ".dll");
 }
 
 // The signatures of a file that is a PE image; none for any other.

@@ -13,6 +13,7 @@
 #include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
 #include "preflight/dll_walk.h"
+#include "preflight/engine_advisories.h"
 #include "preflight/execution_level.h"
 #include "preflight/payload_signatures.h"
 #include "preflight/stray_files.h"
@@ -112,13 +113,15 @@ void CheckUndetected(const std::string &fileName, ExecutionLevel setup, bool set
     const std::string launcher = "the launcher states no execution level, and neither its name " +
                                  Quoted(fileName) + " nor its version information holds " +
                                  WordList(InstallerWords(), " or ") + ": Windows starts it unelevated, so ";
-    auto add = [&](const std::string &message, const std::string &remedy) {
-        findings.push_back({Severity::Warning, "elevation", LevelName(setup), message, remedy});
+    auto add = [&](const std::string &message, const std::string &remedy, Severity severity = Severity::Warning) {
+        findings.push_back({severity, "elevation", LevelName(setup), message, remedy});
     };
+    // As under an asInvoker launcher: no machine with UAC on starts it, for any user.
     if (setup == ExecutionLevel::kRequireAdministrator)
         add(name + " requires administrator rights (requireAdministrator) but " + launcher + "wherever UAC is on " +
                 name + " never starts, for any user, and the launcher ends with status 0",
-            "give --manifest with a requireAdministrator manifest, or name the launcher with \"setup\" in it");
+            "give --manifest with a requireAdministrator manifest, or name the launcher with \"setup\" in it",
+            Severity::Refusal);
     else if (setup == ExecutionLevel::kHighestAvailable)
         add(name + " asks for highestAvailable but " + launcher + "for an administrator with UAC " + name +
                 " never starts and the launcher ends with status 0",
@@ -171,24 +174,49 @@ void CheckUiAccess(const ManifestFacts &manifest, const std::string &name, std::
                                 "the windows of other programs"});
 }
 
+// An elevated launcher writes fixed names into the user's own temporary folder, which the
+// user's unelevated programs can prepare: links there turn its writes into an administrator's
+// writes elsewhere (CWE-59), and setup.exe can be swapped between its write and its start.
+void ElevatedTempNote(const std::string &why, const std::string &name, std::vector<Finding> &findings)
+{
+    findings.push_back({Severity::Note, "elevated-temp", "",
+                        "the launcher runs elevated (" + why + ") and writes its files under fixed names into the "
+                        "user's temporary folder, which every unelevated program of that user can fill with links "
+                        "beforehand (a write as administrator wherever a link points) or change between the write "
+                        "and the start of " + name + ", which then runs elevated with no consent prompt of its own",
+                        "sign " + name + "; where the launcher need not be elevated, prefer an asInvoker launcher "
+                        "and a " + name + " that asks for elevation itself"});
+}
+
 // The launcher's level and its elevation against the setup program's.
 void CheckLevels(const LauncherFacts &launcher, ExecutionLevel setup, bool setupDetected, const std::string &name,
                  std::vector<Finding> &findings)
 {
-    ExecutionLevel launcherLevel =
-        launcher.manifest ? launcher.manifest->level
+    ManifestFacts launcherManifest =
+        launcher.manifest ? *launcher.manifest
                           : ReadManifest(launcher.resources ? ProgramManifest(*launcher.resources) : nullptr,
-                                         "the launcher's manifest", findings)
-                                .level;
+                                         "the launcher's manifest", findings);
+    ExecutionLevel launcherLevel = launcherManifest.level;
+    if (launcherManifest.uiAccess)
+        findings.push_back({Severity::Refusal, "ui-access", "launcher",
+                            "the launcher's manifest asks for uiAccess=\"true\": Windows starts such a program only "
+                            "signed and from a secure folder (Program Files, the system folder), which a downloaded "
+                            "launcher never is, so it starts on no machine",
+                            "give --manifest with uiAccess=\"false\": a launcher needs no access to the windows of "
+                            "other programs"});
     CheckManifestLevels(launcherLevel, setup, setupDetected, name, findings);
-    if (!launcher.resources || launcherLevel != ExecutionLevel::kUnstated)
-        return;
-    std::optional<std::string> detection =
-        InstallerDetection(launcher.fileName, VersionStrings(*launcher.resources));
-    if (detection)
-        CheckDetected(*detection, setup, setupDetected, name, findings);
-    else
-        CheckUndetected(launcher.fileName, setup, setupDetected, name, findings);
+    std::optional<std::string> detection;
+    if (launcher.resources && launcherLevel == ExecutionLevel::kUnstated) {
+        detection = InstallerDetection(launcher.fileName, VersionStrings(*launcher.resources));
+        if (detection)
+            CheckDetected(*detection, setup, setupDetected, name, findings);
+        else
+            CheckUndetected(launcher.fileName, setup, setupDetected, name, findings);
+    }
+    if (launcherLevel == ExecutionLevel::kRequireAdministrator || launcherLevel == ExecutionLevel::kHighestAvailable)
+        ElevatedTempNote("its manifest asks for " + LevelName(launcherLevel), name, findings);
+    else if (detection)
+        ElevatedTempNote("installer detection elevates it (" + *detection + ")", name, findings);
 }
 
 // What Windows will do with the setup program.
@@ -240,6 +268,8 @@ std::vector<Finding> CheckSetupProgram(const std::vector<PayloadFile> &payload, 
     if (auto note = CodePageNote(names, codePage))
         findings.push_back(*note);
     AddStrayFileNotes(payload, findings);
+    for (auto &finding : CheckPayloadEngines(payload))
+        findings.push_back(std::move(finding));
     for (auto &finding : CheckPayloadSignatures(payload))
         findings.push_back(std::move(finding));
     return findings;

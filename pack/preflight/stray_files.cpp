@@ -10,11 +10,6 @@ namespace {
 
 const char kRemedy[] = "delete such files from the folders given, or give the files to pack by name";
 
-bool EndsWith(std::string_view text, std::string_view end)
-{
-    return text.size() > end.size() && AsciiLower(text.substr(text.size() - end.size())) == end;
-}
-
 // What left a file of this name, or null for none of those known.
 const char *LeftBy(std::string_view name)
 {
@@ -26,7 +21,7 @@ const char *LeftBy(std::string_view name)
         return "the macOS Finder's settings of the folder";
     if (name.size() > 2 && name.substr(0, 2) == "._")
         return "a macOS copy's resource fork";
-    if (EndsWith(name, "~") || EndsWith(name, ".bak") || EndsWith(name, ".swp") ||
+    if (EndsWithAsciiLower(name, "~") || EndsWithAsciiLower(name, ".bak") || EndsWithAsciiLower(name, ".swp") ||
         (name.size() > 2 && name.front() == '#' && name.back() == '#'))
         return "an editor's backup or swap file";
     return nullptr;

@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "base/unicode.h"
 #include "branding/manifest_facts.h"
+#include "preflight/engine_advisories.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
 #include "report/signature_report.h"
@@ -58,6 +59,20 @@ void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId
     WriteIdName(json, "language", language);
 }
 
+// The installer engine of a program: null for other entries, "unknown" where no engine's marks are.
+void WriteEngine(JsonWriter &json, const std::optional<InstallerEngine> &engine)
+{
+    json.Key("engine");
+    if (!engine) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.StringField("name", NamesOf(engine->kind).name);
+    json.OptionalField("version", Given(engine->version));
+    json.EndObject();
+}
+
 void WriteEntries(JsonWriter &json, const ListedFile &listed)
 {
     json.Key("entries");
@@ -71,6 +86,7 @@ void WriteEntries(JsonWriter &json, const ListedFile &listed)
         json.NumberField("size", entry.size);
         if (entry.sha256)
             json.StringField("sha256", *entry.sha256);
+        WriteEngine(json, entry.engine);
         WriteSignatures(json, entry.signature);
         json.EndObject();
     }
@@ -262,6 +278,8 @@ std::string ListText(const ListedFile &listed)
     std::vector<std::string> lines;
     for (const auto &entry : listed.entries) {
         lines.push_back(EntryLine(entry, listed.codePage));
+        if (entry.engine && entry.engine->kind != EngineKind::Unknown)
+            lines.push_back(std::string(12, ' ') + "made with " + EngineText(*entry.engine));
         if (entry.signature)
             lines.push_back(std::string(12, ' ') + SignatureSummary(*entry.signature));
     }

@@ -16,16 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Through buffer, kept for every range read; start, when given, gets the first two bytes,
-// which tell a PE image.
-std::string RangeSha256(const FileRange &range, ChunkBuffer &buffer, std::string *start = nullptr)
+// Through buffer, kept for every range read.
+std::string RangeSha256(const FileRange &range, ChunkBuffer &buffer)
 {
     Sha256 digest;
-    ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) {
-        if (start && start->size() < 2)
-            start->append(reinterpret_cast<const char *>(data), std::min<size_t>(size, 2 - start->size()));
-        digest.Add(data, size);
-    });
+    ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
     return digest.Hex();
 }
 
@@ -39,21 +34,40 @@ std::string FileSha256(const fs::path &file, ChunkBuffer &buffer)
     return RangeSha256({file, 0, size, true}, buffer);
 }
 
-// A PE image of a program or a DLL, with its version strings; any other entry is data.
-void ReadEntryImage(const PackedFile &table, const FileEntry &entry, ListedEntry &listed)
+// What an entry that is a PE image holds, read from one opening of it: its signatures, the
+// engine of a program, and with the inventory whether it is a program or a DLL and its version
+// strings; any other entry is data.
+void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool inventory, ListedEntry &listed)
 {
+    // Most entries are no image: their first bytes, in the mapping, say so without a read.
+    if (entry.size < 2 || entry.data[0] != 'M' || entry.data[1] != 'Z')
+        return;
     std::optional<PeImage> image;
     try {
         image.emplace(table.EntryRange(entry), entry.name);
     } catch (const PackError &) {
-        return;
+        return; // no PE image: nothing to sign
     }
-    if (image->Characteristics() & kFileDll)
-        listed.kind = EntryKind::kDll;
-    else if (image->Characteristics() & kFileExecutableImage)
-        listed.kind = EntryKind::kProgram;
+    listed.signature = ReadAuthenticode(*image);
+    bool dll = image->Characteristics() & kFileDll;
+    bool program = !dll && (image->Characteristics() & kFileExecutableImage);
+    std::optional<ResourceTree> resources;
+    std::string resourceError;
     try {
-        listed.versionStrings = VersionStrings(ResourceTree(*image));
+        resources.emplace(*image);
+    } catch (const PackError &error) {
+        resourceError = error.what();
+    }
+    if (program && resources)
+        listed.engine = DetectInstallerEngine(*image, *resources);
+    if (!inventory)
+        return;
+    listed.kind = dll ? EntryKind::kDll : program ? EntryKind::kProgram : EntryKind::kData;
+    try {
+        if (resources)
+            listed.versionStrings = VersionStrings(*resources);
+        else
+            listed.versionError = resourceError;
     } catch (const PackError &error) {
         listed.versionError = error.what();
     }
@@ -74,21 +88,6 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
     return facts;
 }
 
-// The signatures of an entry that is a PE image; none for any other file.
-std::optional<Authenticode> EntrySignatures(const PackedFile &table, const FileEntry &entry)
-{
-    // Most entries are no image: their first bytes, in the mapping, say so without a read.
-    if (entry.size < 2 || entry.data[0] != 'M' || entry.data[1] != 'Z')
-        return std::nullopt;
-    std::optional<PeImage> image;
-    try {
-        image.emplace(table.EntryRange(entry), entry.name);
-    } catch (const PackError &) {
-        return std::nullopt; // no PE image: nothing to sign
-    }
-    return ReadAuthenticode(*image);
-}
-
 } // namespace
 
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
@@ -105,13 +104,9 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
         ListedEntry &listedEntry = listed.entries.emplace_back();
         listedEntry.name = entry.name;
         listedEntry.size = entry.size;
-        // Only an entry that starts as an image is read as one: opening each would cost more.
-        std::string start;
         if (hash || inventory)
-            listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer, &start);
-        if (inventory && start == "MZ")
-            ReadEntryImage(table, entry, listedEntry);
-        listedEntry.signature = EntrySignatures(table, entry);
+            listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer);
+        ReadEntryImage(table, entry, inventory, listedEntry);
     }
     if (inventory)
         listed.sha256 = FileSha256(fs::u8path(file), buffer);

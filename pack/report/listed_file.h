@@ -10,6 +10,7 @@
 
 #include "branding/branding.h"
 #include "pe/authenticode.h"
+#include "preflight/installer_engine.h"
 #include "preflight/preflight.h"
 #include "table/inputs.h"
 
@@ -26,6 +27,7 @@ struct ListedEntry {
     std::vector<VersionString> versionStrings;
     std::optional<std::string> versionError;
     std::optional<Authenticode> signature; // of a PE program or DLL; none for another file
+    std::optional<InstallerEngine> engine; // of a PE program whose resources can be read
 };
 
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.

@@ -1,5 +1,7 @@
 // Launchers made by launcher-pack pack, run under Wine: they write every file byte for byte,
 // a payload of over 100 MB included, and start setup.exe as the CMake-built launcher does.
+#include <gmock/gmock.h>
+
 #include "pack_tool.h"
 #include "wine_harness.h"
 
@@ -73,9 +75,12 @@ TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
     WriteBytes(work_ / "in" / "data.txt", data);
     fs::path exe = work_ / "example.exe"; // a name installer detection leaves alone
     packtest::RunResult packed = packtest::RunPack(
-        {"pack", "--strict", "-o", exe.string(), (work_ / "in" / "setup.exe").string(), (work_ / "in" / "data.txt").string()});
+        {"pack", "--strict", "--accept", "vulnerable-engine", "-o", exe.string(), (work_ / "in" / "setup.exe").string(),
+         (work_ / "in" / "data.txt").string()});
     ASSERT_EQ(packed.status, 0) << packed.err;
-    EXPECT_EQ(packed.err, packtest::UnsignedSetupLines()); // makensis signs nothing
+    // Debian 12's makensis is 3.08, which two advisories affect; it signs nothing.
+    EXPECT_THAT(packed.err, testing::StartsWith("launcher-pack: warning: (accepted) setup.exe was made with NSIS 3.08"));
+    EXPECT_THAT(packed.err, testing::HasSubstr("launcher-pack: note: setup.exe is not signed"));
 
     EXPECT_EQ(RunWine({exe.string()}), 1);
 

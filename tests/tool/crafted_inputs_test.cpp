@@ -47,8 +47,9 @@ TEST(CraftedInputs, BoundTheFindingsOfManyDlls)
     ASSERT_NE(many, cases.end());
     packtest::RunResult pack = packtest::RunPack(many->args, kAddressSpace);
     ASSERT_EQ(pack.status, 0) << pack.err;
-    // and the note on the unsigned setup.exe, and the two remedies
-    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 20 + 1 + 1 + 2) << pack.err;
+    // and the notes on the unsigned setup.exe and on the launcher elevated by its name, and the
+    // four remedies
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 20 + 1 + 2 + 4) << pack.err;
     packtest::RunResult list = packtest::RunPack({"list", "--json", out.string()}, kAddressSpace);
     ASSERT_EQ(list.status, 0) << list.err;
     auto count = [&](const std::string &text) {
@@ -57,9 +58,11 @@ TEST(CraftedInputs, BoundTheFindingsOfManyDlls)
             n++;
         return n;
     };
-    EXPECT_EQ(count("\"code\": \"plantable-dll\""), 21u);
+    // Names of no Windows DLL, none shipped: each missing where no copy is found.
+    EXPECT_EQ(count("\"code\": \"missing-dll\""), 20u);
+    EXPECT_EQ(count("\"code\": \"plantable-dll\""), 1u);
     EXPECT_EQ(count("redirect a DLL of Windows"), 1u);
-    EXPECT_LT(list.out.size(), 16u << 10);
+    EXPECT_LT(list.out.size(), 32u << 10);
 }
 
 } // namespace

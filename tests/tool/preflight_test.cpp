@@ -133,9 +133,13 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
     }
     args.push_back(setup.string());
     bool strict = std::find(c.extra.begin(), c.extra.end(), "--strict") != c.extra.end();
+    auto accept = std::find(c.extra.begin(), c.extra.end(), "--accept");
+    auto accepted = [&](const std::string &finding) {
+        return accept != c.extra.end() && finding.rfind("warning " + accept[1], 0) == 0;
+    };
     int status = 0;
     for (const auto &finding : c.findings)
-        if (finding.rfind("refusal", 0) == 0 || (strict && finding.rfind("warning", 0) == 0))
+        if (finding.rfind("refusal", 0) == 0 || (strict && finding.rfind("warning", 0) == 0 && !accepted(finding)))
             status = 1;
     RunResult run = RunPack(args);
     EXPECT_EQ(run.status, status) << run.err;
@@ -158,73 +162,82 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
     std::vector<std::string> findings = c.findings;
     findings.push_back(kUnsigned); // no fixture is signed
     EXPECT_EQ(FindingsOf(json.out), findings);
-    RunResult list = RunPack({"list", out.string()});
+    std::vector<std::string> listArgs{"list", out.string()};
+    if (accept != c.extra.end())
+        listArgs.insert(listArgs.end(), {"--accept", accept[1]});
+    RunResult list = RunPack(listArgs);
     EXPECT_EQ(list.status, 0) << list.err;
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);)
         EXPECT_THAT(list.out, HasSubstr(line.substr(line.find(": ") + 2) + "\n"));
 }
 
-const char kNeverStarts[] = "launcher-pack: warning: setup.exe requires administrator rights "
+const char kNeverStarts[] = "launcher-pack: setup.exe requires administrator rights "
                             "(requireAdministrator) but the launcher states no execution level, and neither its "
                             "name myapp.exe nor its version information holds setup, install, update or patch";
 const char kOnlyDetection[] = "launcher-pack: warning: setup.exe requires administrator rights "
                               "(requireAdministrator) but only Windows' installer detection, which ";
 const char kUnmarked[] = "warning elevation:no execution level";
 const char kPlanted[] = "warning plantable-dll:VERSION.dll";
+// Of every launcher that runs elevated: by its manifest, or by its name, as "my-setup.exe".
+const char kElevatedTemp[] = "note elevated-temp";
+// Of every installer made by Debian 12's makensis, 3.08.
+const char *const kVulnerable[] = {"warning vulnerable-engine:CVE-2026-42171", "warning vulnerable-engine:CVE-2025-43715"};
 
 const Case kCases[] = {
-    {"only known DLLs", "known.exe", {}, {}},
-    {"a DLL of the temporary folder", "version.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"only known DLLs", "known.exe", {}, {kElevatedTemp}},
+    {"a DLL of the temporary folder", "version.exe", {}, {kPlanted, kElevatedTemp}, "launcher-pack: warning: " + kVersionImport + "\n"},
     {"the same under --strict", "version.exe", {"--strict"}, {kPlanted}, "launcher-pack: " + kVersionImport + "; redirect"},
-    {"the DLL in the payload, named in another case", "version.exe", {"@Version.dll"}, {}},
-    {"kernelbase.dll", "kernelbase.exe", {"--strict"}, {}},
+    {"the DLL in the payload, named in another case", "version.exe", {"@Version.dll"}, {kElevatedTemp}},
+    {"kernelbase.dll", "kernelbase.exe", {"--strict"}, {kElevatedTemp}},
     // What setup.exe's own manifest sends to the system folder cannot be planted.
-    {"loadFrom %SystemRoot%\\system32\\", "system32.exe", {"--strict"}, {}},
-    {"loadFrom %windir%\\SysWOW64", "syswow64.exe", {"--strict"}, {}},
-    {"loadFrom in another case", "upper-case.exe", {"--strict"}, {}},
-    {"loadFrom a folder of its own", "plugins.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
-    {"a file without loadFrom", "no-load-from.exe", {}, {kPlanted}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"loadFrom %SystemRoot%\\system32\\", "system32.exe", {"--strict"}, {kElevatedTemp}},
+    {"loadFrom %windir%\\SysWOW64", "syswow64.exe", {"--strict"}, {kElevatedTemp}},
+    {"loadFrom in another case", "upper-case.exe", {"--strict"}, {kElevatedTemp}},
+    {"loadFrom a folder of its own", "plugins.exe", {}, {kPlanted, kElevatedTemp}, "launcher-pack: warning: " + kVersionImport + "\n"},
+    {"a file without loadFrom", "no-load-from.exe", {}, {kPlanted, kElevatedTemp}, "launcher-pack: warning: " + kVersionImport + "\n"},
     {"a malformed manifest", "malformed.exe", {}, {"refusal manifest-xml"},
      "launcher-pack: setup.exe's manifest: not well-formed XML, line 4: mismatched tag: Windows starts no program "
      "whose manifest it cannot read"},
-    {"the Common-Controls assembly", "common-controls.exe", {"--strict"}, {}},
-    {"the Visual C++ runtime assembly", "vc90-runtime.exe", {}, {"warning plantable-dll:msvcr90.dll"},
-     "launcher-pack: warning: setup.exe imports msvcr90.dll, which Windows looks for first"},
-    {"an installer with XPStyle on", "nsis-xpstyle.exe", {"--strict"}, {}, "", "", "myapp.exe"},
-    {"an installer without XPStyle", "nsis-plain.exe", {}, {"warning plantable-dll:COMCTL32.DLL"},
+    {"the Common-Controls assembly", "common-controls.exe", {"--strict"}, {kElevatedTemp}},
+    {"the Visual C++ runtime assembly", "vc90-runtime.exe", {}, {"warning missing-dll:msvcr90.dll", kElevatedTemp},
+     "launcher-pack: warning: setup.exe imports msvcr90.dll, which the payload does not ship and Windows does not "
+     "have: where no copy is found, Windows ends setup.exe at its start (0xC0000135)"},
+    {"an installer with XPStyle on", "nsis-xpstyle.exe", {"--strict", "--accept", "vulnerable-engine"},
+     {kVulnerable[0], kVulnerable[1]}, "", "", "myapp.exe"},
+    {"an installer without XPStyle", "nsis-plain.exe", {}, {"warning plantable-dll:COMCTL32.DLL", kVulnerable[0], kVulnerable[1]},
      "launcher-pack: warning: setup.exe imports COMCTL32.DLL, which Windows looks for first", "", "myapp.exe"},
     // Load flags: DependentLoadFlags with the system folder alone leave a note for older Windows;
     // a delay-load after SetDefaultDllDirectories most likely searches the system folder alone.
-    {"DependentLoadFlags 0x800", "load-config.exe+load-config", {"--strict"}, {"note plantable-dll:VERSION.dll"},
+    {"DependentLoadFlags 0x800", "load-config.exe+load-config", {"--strict"}, {"note plantable-dll:VERSION.dll", kElevatedTemp},
      "launcher-pack: note: setup.exe imports VERSION.dll, which its DependentLoadFlags (0x800) load from the "
      "system folder on Windows 10 1607 and later; older Windows looks for it first in the temporary folder"},
-    {"a load configuration no directory names", "load-config.exe", {}, {kPlanted}},
+    {"a load configuration no directory names", "load-config.exe", {}, {kPlanted, kElevatedTemp}},
     {"a delay-load after SetDefaultDllDirectories", "crafted:SetDefaultDllDirectories", {"--strict"},
-     {"note plantable-dll:VERSION.dll"},
+     {"note plantable-dll:VERSION.dll", kElevatedTemp},
      "launcher-pack: note: setup.exe delay-loads VERSION.dll and imports SetDefaultDllDirectories, so it most "
      "likely limits the search to the system folder before its first call"},
-    {"a delay-load without it", "crafted:GetProcAddress", {}, {kPlanted}},
+    {"a delay-load without it", "crafted:GetProcAddress", {}, {kPlanted, kElevatedTemp}},
     // The DLLs of the payload, to any depth, each once.
-    {"a payload DLL not in the payload", "engine.exe", {}, {"warning plantable-dll:engine.dll"}},
-    {"a payload DLL importing a plantable one", "engine.exe", {"@engine-version.dll>engine.dll"}, {kPlanted},
+    {"a payload DLL not in the payload", "engine.exe", {}, {"warning missing-dll:engine.dll", kElevatedTemp}},
+    {"a payload DLL importing a plantable one", "engine.exe", {"@engine-version.dll>engine.dll"}, {kPlanted, kElevatedTemp},
      "launcher-pack: warning: setup.exe \xe2\x86\x92 engine.dll imports VERSION.dll, which Windows looks for first"},
-    {"a chain of three", "engine.exe", {"@engine-chain.dll>engine.dll", "@middle.dll"}, {kPlanted},
+    {"a chain of three", "engine.exe", {"@engine-chain.dll>engine.dll", "@middle.dll"}, {kPlanted, kElevatedTemp},
      "launcher-pack: warning: setup.exe \xe2\x86\x92 engine.dll \xe2\x86\x92 middle.dll imports VERSION.dll"},
     {"the chain's DLL in the payload", "engine.exe", {"@engine-chain.dll>engine.dll", "@middle.dll", "@Version.dll"},
-     {}},
-    {"a cycle of two DLLs", "engine.exe", {"--strict", "@engine-cycle.dll>engine.dll", "@other.dll"}, {}},
+     {kElevatedTemp}},
+    {"a cycle of two DLLs", "engine.exe", {"--strict", "@engine-cycle.dll>engine.dll", "@other.dll"}, {kElevatedTemp}},
     {"a 64-bit DLL under a 32-bit program", "engine.exe", {"@engine-x64.dll>engine.dll"},
      {"refusal dll-machine:engine.dll"},
      "launcher-pack: setup.exe \xe2\x86\x92 engine.dll is built for machine 0x8664, the program importing it for "
      "0x14c: Windows cannot load it into that process"},
     // The machine setup.exe is for.
-    {"an x64 program", "x64.exe", {}, {"warning machine:x64", "note elevation:no execution level"},
+    {"an x64 program", "x64.exe", {}, {"warning machine:x64", "note elevation:no execution level", kElevatedTemp},
      "launcher-pack: warning: setup.exe is a 64-bit x64 program: it cannot start on 32-bit Windows"},
-    {"an ARM64 program", "known.exe", {}, {"warning machine:ARM64", "note elevation:no execution level"},
+    {"an ARM64 program", "known.exe", {}, {"warning machine:ARM64", "note elevation:no execution level", kElevatedTemp},
      "launcher-pack: warning: setup.exe is an ARM64 program: it starts on ARM64 Windows only, not on x86 or x64",
      "", "my-setup.exe", 0xaa64},
-    {"a program for another machine", "known.exe", {}, {"warning machine:0x1c4", "note elevation:no execution level"},
+    {"a program for another machine", "known.exe", {}, {"warning machine:0x1c4", "note elevation:no execution level", kElevatedTemp},
      "launcher-pack: warning: setup.exe is built for machine 0x1c4, not x86: it cannot start on x86, x64 or "
      "ARM64 Windows",
      "", "my-setup.exe", 0x1c4},
@@ -234,6 +247,10 @@ const Case kCases[] = {
      "launcher-pack: setup.exe (%SETUP%) is a DLL, not a program"},
     {"an EFI application", "efi.exe", {}, {"refusal not-a-program"},
      "setup.exe (%SETUP%) is for subsystem 10, not a Windows GUI or console program"},
+    {"uiAccess in the launcher's manifest", "asInvoker.exe", {}, {"refusal ui-access"},
+     "launcher-pack: the launcher's manifest asks for uiAccess=\"true\": Windows starts such a program only signed "
+     "and from a secure folder (Program Files, the system folder), which a downloaded launcher never is",
+     "uiAccess.manifest"},
     {"uiAccess", "ui-access.exe", {}, {"refusal ui-access"},
      "launcher-pack: setup.exe's manifest asks for uiAccess=\"true\": Windows starts such a program only signed "
      "and from a secure folder"},
@@ -249,11 +266,11 @@ const Case kCases[] = {
      "default outside enterprise editions\n" + UnsignedNoteLine() + "launcher-pack: note: give setup.exe an execution level in a manifest of "
      "its own, or give --manifest with a requireAdministrator manifest",
      "asInvoker.manifest", "myapp.exe"},
-    {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level"},
+    {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level", kElevatedTemp},
      "from the highestAvailable launcher when a standard user runs it", "highestAvailable.manifest", "myapp.exe"},
-    {"no level under requireAdministrator", "known.exe", {}, {}, "", "requireAdministrator.manifest", "myapp.exe"},
+    {"no level under requireAdministrator", "known.exe", {}, {kElevatedTemp}, "", "requireAdministrator.manifest", "myapp.exe"},
     {"asInvoker, no launcher manifest, a plain name", "asInvoker.exe", {}, {}, "", "", "myapp.exe"},
-    {"asInvoker, no launcher manifest, a setup name", "asInvoker.exe", {}, {"note elevation:asInvoker"},
+    {"asInvoker, no launcher manifest, a setup name", "asInvoker.exe", {}, {"note elevation:asInvoker", kElevatedTemp},
      "launcher-pack: note: Windows' installer detection elevates the launcher, which states no execution level "
      "(its name myapp-setup.exe sets it off), so setup.exe (asInvoker) runs elevated too, with an administrator's "
      "rights",
@@ -263,39 +280,40 @@ const Case kCases[] = {
      "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher states no execution level",
      "", "myapp.exe"},
     {"highestAvailable, no launcher manifest, a setup name", "highestAvailable.exe", {},
-     {"warning elevation:highestAvailable"}, "it never starts for an administrator with UAC"},
+     {"warning elevation:highestAvailable", kElevatedTemp}, "it never starts for an administrator with UAC"},
     {"highestAvailable under asInvoker", "highestAvailable.exe", {}, {"warning execution-level:highestAvailable"},
      "launcher-pack: warning: setup.exe asks for highestAvailable but the launcher for asInvoker",
      "asInvoker.manifest"},
-    {"highestAvailable under highestAvailable", "highestAvailable.exe", {"--strict"}, {}, "",
+    {"highestAvailable under highestAvailable", "highestAvailable.exe", {"--strict"}, {kElevatedTemp}, "",
      "highestAvailable.manifest"},
     {"requireAdministrator under asInvoker", "requireAdministrator.exe", {}, {"refusal execution-level"},
      "setup.exe requires administrator rights (requireAdministrator) but the launcher asks for asInvoker",
      "asInvoker.manifest"},
     {"requireAdministrator under highestAvailable", "requireAdministrator.exe", {},
-     {"warning execution-level:requireAdministrator"}, "but the launcher asks for highestAvailable",
+     {"warning execution-level:requireAdministrator", kElevatedTemp}, "but the launcher asks for highestAvailable",
      "highestAvailable.manifest"},
-    {"requireAdministrator under requireAdministrator", "requireAdministrator.exe", {"--strict"}, {}, "",
+    {"requireAdministrator under requireAdministrator", "requireAdministrator.exe", {"--strict"}, {kElevatedTemp}, "",
      "requireAdministrator.manifest"},
     {"requireAdministrator, no launcher manifest, a plain name", "requireAdministrator.exe", {},
-     {"warning elevation:requireAdministrator"}, kNeverStarts, "", "myapp.exe"},
+     {"refusal elevation"}, kNeverStarts, "", "myapp.exe"},
     {"requireAdministrator, no launcher manifest, a setup name", "requireAdministrator.exe", {},
-     {"warning elevation:requireAdministrator"},
+     {"warning elevation:requireAdministrator", kElevatedTemp},
      std::string(kOnlyDetection) + "its name myapp-setup.exe sets off, elevates the launcher", "", "myapp-setup.exe"},
     {"requireAdministrator, no launcher manifest, a setup description", "requireAdministrator.exe",
-     {"--version-info", "FileDescription=MyApp Setup"}, {"warning elevation:requireAdministrator"},
+     {"--version-info", "FileDescription=MyApp Setup"}, {"warning elevation:requireAdministrator", kElevatedTemp},
      std::string(kOnlyDetection) + "its FileDescription \"MyApp Setup\" sets off", "", "myapp.exe"},
     // NSIS with each RequestExecutionLevel.
-    {"NSIS user, a plain name", "nsis-user.exe", {"--strict"}, {}, "", "", "myapp.exe"},
-    {"NSIS admin, a plain name", "nsis-admin.exe", {}, {"warning elevation:requireAdministrator"}, kNeverStarts,
-     "", "myapp.exe"},
-    {"NSIS admin under requireAdministrator", "nsis-admin.exe", {"--strict"}, {}, "",
-     "requireAdministrator.manifest", "myapp.exe"},
-    {"NSIS highest, a plain name", "nsis-highest.exe", {}, {"warning elevation:highestAvailable"},
+    {"NSIS user, a plain name", "nsis-user.exe", {"--strict", "--accept", "vulnerable-engine"},
+     {kVulnerable[0], kVulnerable[1]}, "", "", "myapp.exe"},
+    {"NSIS admin, a plain name", "nsis-admin.exe", {}, {"refusal elevation"}, kNeverStarts, "", "myapp.exe"},
+    {"NSIS admin under requireAdministrator", "nsis-admin.exe", {"--strict", "--accept", "vulnerable-engine"},
+     {kElevatedTemp, kVulnerable[0], kVulnerable[1]}, "", "requireAdministrator.manifest", "myapp.exe"},
+    {"NSIS highest, a plain name", "nsis-highest.exe", {}, {"warning elevation:highestAvailable", kVulnerable[0], kVulnerable[1]},
      "setup.exe asks for highestAvailable but the launcher states no execution level", "", "myapp.exe"},
-    {"NSIS none, a plain name", "nsis-none.exe", {}, {kUnmarked}, "", "", "myapp.exe"},
-    {"NSIS none, a setup name", "nsis-none.exe", {"--strict"}, {}, "", "", "myapp-setup.exe"},
-    {"NSIS none under asInvoker", "nsis-none.exe", {}, {"warning execution-level:no execution level"}, "",
+    {"NSIS none, a plain name", "nsis-none.exe", {}, {kUnmarked, kVulnerable[0], kVulnerable[1]}, "", "", "myapp.exe"},
+    {"NSIS none, a setup name", "nsis-none.exe", {"--strict", "--accept", "vulnerable-engine"},
+     {kElevatedTemp, kVulnerable[0], kVulnerable[1]}, "", "", "myapp-setup.exe"},
+    {"NSIS none under asInvoker", "nsis-none.exe", {}, {"warning execution-level:no execution level", kVulnerable[0], kVulnerable[1]}, "",
      "asInvoker.manifest", "myapp-setup.exe"},
 };
 
