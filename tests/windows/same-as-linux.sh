@@ -104,15 +104,18 @@ grep -q '"time": "2023-11-14T22:13:20Z"' signed-linux.json || fail "list --json:
 grep -q '"setup-launcher:signer"' signed-linux.cdx.json || fail "sbom: no signer"
 grep -q 'signature: 8 bytes after the certificate table' signed-appended-linux.verify || fail "verify: no fault"
 
-# The preflight's warning, in the same words from both.
-mkdir versioned
+# The preflight's warning, in the same words from both: the launchers have one name, which
+# the findings on installer detection quote.
+mkdir versioned preflight-windows preflight-linux
 cp "$build/fixtures/version.exe" versioned/setup.exe
-windows pack -o preflight-windows-setup.exe 'versioned\' 2>windows.warning || fail "pack of version.exe under Wine"
+windows pack -o 'preflight-windows\preflight-setup.exe' 'versioned\' 2>windows.warning ||
+    fail "pack of version.exe under Wine"
 uncr windows.warning
-"$linux" pack --stub "$stub" -o preflight-linux-setup.exe versioned/ 2>linux.warning || fail "pack of version.exe on Linux"
+"$linux" pack --stub "$stub" -o preflight-linux/preflight-setup.exe versioned/ 2>linux.warning ||
+    fail "pack of version.exe on Linux"
 grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
 diff linux.warning windows.warning || fail "preflight: the warnings differ"
-cmp preflight-windows-setup.exe preflight-linux-setup.exe || fail "preflight: the launchers differ"
+cmp preflight-windows/preflight-setup.exe preflight-linux/preflight-setup.exe || fail "preflight: the launchers differ"
 
 # A manifest whose one element carries 100,000 attributes, each checked against the others
 # for a repeat: read as fast by XmlLite as by expat, into the same launcher.
@@ -129,8 +132,8 @@ windows pack --manifest 'many-attributes\launcher.manifest' -o many-attributes-w
 cmp many-attributes-windows.exe many-attributes-linux.exe || fail "many attributes: the launchers differ"
 
 # same_findings CASE FIXTURE [FILE=NAME]...: setup.exe of FIXTURE, with the payload files given
-# packed under those names, packed --strict by both tools into myapp.exe: the same exit status
-# and findings, and for a launcher made, the same list --json.
+# packed under those names, packed --strict (and --accept $accept, when set) by both tools into
+# myapp.exe: the same exit status and findings, and for a launcher made, the same list --json.
 same_findings() {
     dir=$1 fixture=$2
     shift 2
@@ -139,10 +142,11 @@ same_findings() {
     for file in "$@"; do
         cp "$build/fixtures/${file%%=*}" "$dir/in/${file#*=}"
     done
-    windows pack --strict -o "$dir\\windows\\myapp.exe" "$dir\\in\\" 2>"$dir/windows.err" &&
+    windows pack --strict ${accept:+--accept "$accept"} -o "$dir\\windows\\myapp.exe" "$dir\\in\\" 2>"$dir/windows.err" &&
         echo 0 >"$dir/windows.status" || echo $? >"$dir/windows.status"
     uncr "$dir/windows.err"
-    "$linux" pack --strict --stub "$stub" -o "$dir/linux/myapp.exe" "$dir/in/" 2>"$dir/linux.err" &&
+    "$linux" pack --strict ${accept:+--accept "$accept"} --stub "$stub" -o "$dir/linux/myapp.exe" "$dir/in/" \
+        2>"$dir/linux.err" &&
         echo 0 >"$dir/linux.status" || echo $? >"$dir/linux.status"
     diff "$dir/linux.status" "$dir/windows.status" || fail "$dir: the exit statuses differ"
     diff "$dir/linux.err" "$dir/windows.err" || fail "$dir: the findings differ"
@@ -178,7 +182,9 @@ done
 # setup.exe's own manifest, read by XmlLite and by expat: a real installer whose manifest
 # redirects comctl32.dll packs under --strict; the execution levels and uiAccess give the same
 # findings, as do the DLLs of the payload, followed to any depth.
+accept=vulnerable-engine
 same_findings nsis-xpstyle nsis-xpstyle
+accept=
 same_findings requireAdministrator requireAdministrator
 same_findings nsis-none nsis-none
 same_findings highestAvailable highestAvailable
@@ -186,11 +192,12 @@ same_findings ui-access ui-access
 same_findings kernelbase kernelbase
 same_findings chain engine engine-chain.dll=engine.dll middle.dll=middle.dll
 same_findings x64-dll engine engine-x64.dll=engine.dll
-# Its only finding: the note on its unsigned setup.exe, then that note's remedy.
-[ "$(wc -l <nsis-xpstyle/linux.err)" = 2 ] &&
-    sed -n 1p nsis-xpstyle/linux.err | grep -q '^launcher-pack: note: setup.exe is not signed: ' &&
-    sed -n 2p nsis-xpstyle/linux.err | grep -q '^launcher-pack: note: sign setup.exe itself before packing' ||
-    fail "nsis-xpstyle: findings under --strict besides the unsigned setup.exe: $(cat nsis-xpstyle/linux.err)"
+# Its only findings: the advisories of Debian's makensis (3.08), accepted, and the note on its
+# unsigned setup.exe; then their remedies.
+[ "$(grep -c '^launcher-pack: warning: (accepted) setup.exe was made with NSIS 3.08, which ' nsis-xpstyle/linux.err)" = 2 ] &&
+    [ "$(wc -l <nsis-xpstyle/linux.err)" = 5 ] &&
+    grep -q '^launcher-pack: note: setup.exe is not signed: ' nsis-xpstyle/linux.err ||
+    fail "nsis-xpstyle: findings under --strict besides the engine's and the unsigned setup.exe: $(cat nsis-xpstyle/linux.err)"
 grep -q 'neither its name myapp.exe' requireAdministrator/linux.err || fail "requireAdministrator: no warning"
 grep -q 'engine.dll → middle.dll imports VERSION.dll' chain/linux.err || fail "chain: no warning"
 echo "the same bytes, listings, warnings and files from both tools"
