@@ -11,7 +11,7 @@ DEB_PACKAGES="dpkg-dev file"
 # libgcrypt built for it, 64-bit Wine and flock for its helper programs, and
 # strip-nondeterminism for its ZIP.
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev wine wine64 util-linux strip-nondeterminism"
-TEST_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES $DEB_PACKAGES $WINDOWS_PACKAGES googletest unzip libgtest-dev libgmock-dev icoutils osslsigncode faketime openssl e2fsprogs lintian python3-debian nsis groff-base pev python3-jsonschema nodejs chromium"
+TEST_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES $DEB_PACKAGES $WINDOWS_PACKAGES googletest unzip libgtest-dev libgmock-dev icoutils osslsigncode faketime ninja-build openssl e2fsprogs lintian python3-debian nsis groff-base pev python3-jsonschema nodejs chromium"
 # npm fetches the CycloneDX schemas the SBOM tests validate against. It comes with NodeSource's
 # nodejs, which conflicts with Debian's npm; Debian's nodejs needs that apart.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES npm"
