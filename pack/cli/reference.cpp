@@ -349,8 +349,9 @@ const std::vector<ManSection> &ReferenceSections()
          "beyond ASCII, name-hex (its bytes in hex) for an entry; product-name, file-version and,\n"
          "when it is longer than CycloneDX takes, product-version for a PE image; version-info-error\n"
          "when a PE image's resources cannot be read; and for a launcher and each PE image, signed\n"
-         "(true or false) and, when signed, signer (the first signature's signer's common name) and\n"
-         "digest-matches (false when the file was changed after signing).\n"},
+         "(true or false) and, when signed, intact (true when no fault fails it, as list --json's\n"
+         "signature.intact), signer (the first signature's signer's common name) and digest-matches\n"
+         "(false when the file was changed after signing).\n"},
         {"THE LAUNCHER",
          "Run, the launcher sets the app-starting cursor, asks Windows for the temporary folder,\n"
          "checks its table (resource " FILE_TABLE_TYPE " " + Text(FILE_TABLE_ID) + ") from end to end and writes each entry, in\n"

@@ -62,8 +62,8 @@ void AddVersionFacts(Component &component, const std::vector<VersionString> &str
     component.supplier = VersionValue(strings, "CompanyName");
 }
 
-// Whether a PE is signed and, when it is, by whom and whether the signed digest is the
-// image's own (false when it was changed after signing).
+// Whether a PE is signed and, when it is, whether the signature is intact, by whom, and whether
+// the signed digest is the image's own (false when it was changed after signing).
 void AddSignatureFacts(Component &component, const std::optional<Authenticode> &signature)
 {
     if (!signature)
@@ -71,6 +71,7 @@ void AddSignatureFacts(Component &component, const std::optional<Authenticode> &
     component.properties.emplace_back("signed", signature->present ? "true" : "false");
     if (!signature->present)
         return;
+    component.properties.emplace_back("intact", signature->Intact() ? "true" : "false");
     if (!signature->Signer().empty())
         component.properties.emplace_back("signer", signature->Signer());
     bool matches = !signature->signatures.empty() && signature->signatures.front().digestMatches;

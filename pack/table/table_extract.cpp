@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "files/output_file.h"
+#include "pe/authenticode.h"
 #include "platform/platform.h"
 #include "table/names.h"
 #include "table/table_reader.h"
@@ -13,6 +14,10 @@ namespace fs = std::filesystem;
 void ExtractTable(const fs::path &file, const fs::path &dir, CodePage codePage)
 {
     PackedFile table(file);
+    // Such data is what Windows refuses and no signature can cover: it is no launcher's own.
+    if (table.Resources())
+        if (auto fault = SectionInCertificateTable(PeImage(file)))
+            throw FileError(file, *fault + "; nothing extracted");
     for (size_t i = 0; i < table.Entries().size(); i++) {
         const char *name = table.Entries()[i].name;
         if (auto problem = NameProblem(name, codePage))

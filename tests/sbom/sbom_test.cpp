@@ -213,17 +213,18 @@ TEST_F(Sbom, SignersAndWhetherTheirDigestsMatch)
     signer.Sign(Make("packed.exe", {"--codepage", "1252", dist_.string()}), launcher);
     fs::path document = Document({launcher.string()});
     struct Case {
-        std::string component, isSigned, signer, matches;
+        std::string component, isSigned, intact, signer, matches;
     } cases[] = {
-        {"metadata.component", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},
-        {"components.0", "null", "null", "null"}, // données.txt: no PE
-        {"components.1", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},  // setup.exe
-        {"components.2", "\"true\"", "\"Throwaway test publisher\"", "\"false\""}, // tampered.exe
-        {"components.3", "\"false\"", "null", "null"},                                // unsigned.exe
+        {"metadata.component", "\"true\"", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},
+        {"components.0", "null", "null", "null", "null"}, // données.txt: no PE
+        {"components.1", "\"true\"", "\"true\"", "\"Throwaway test publisher\"", "\"true\""}, // setup.exe
+        {"components.2", "\"true\"", "\"false\"", "\"Throwaway test publisher\"", "\"false\""}, // tampered
+        {"components.3", "\"false\"", "null", "null", "null"}, // unsigned.exe
     };
     for (const Case &c : cases) {
         std::string properties = c.component + ".properties.setup-launcher:";
         EXPECT_EQ(Field(document, properties + "signed"), c.isSigned) << c.component;
+        EXPECT_EQ(Field(document, properties + "intact"), c.intact) << c.component;
         EXPECT_EQ(Field(document, properties + "signer"), c.signer) << c.component;
         EXPECT_EQ(Field(document, properties + "digest-matches"), c.matches) << c.component;
     }

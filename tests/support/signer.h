@@ -40,6 +40,7 @@ public:
     // Copies in to out with an unauthenticated blob added to its signature.
     void AddBlob(const std::filesystem::path &in, const std::filesystem::path &out) const;
     const std::filesystem::path &Certificate() const { return cert_; }
+    const std::filesystem::path &Key() const { return key_; }
     // The authority that stamps its signatures unless SignOptions names another.
     const TimeStampAuthority &Authority() const { return authority_; }
     // The osslsigncode command that signs the file {} in place, for pack --sign-command.

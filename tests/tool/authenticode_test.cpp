@@ -461,6 +461,78 @@ TEST_F(AuthenticodeRead, VerifyFailsOnWhatChangedAfterSigningAndOnTheRequirement
     }
 }
 
+// The launcher's value of a property of the SBOM in its text, the first of that name.
+std::string SbomProperty(const std::string &sbom, const std::string &name)
+{
+    size_t at = sbom.find("\"setup-launcher:" + name + "\"");
+    size_t value = sbom.find("\"value\": \"", at);
+    if (at == std::string::npos || value == std::string::npos)
+        return "";
+    value += 10;
+    return sbom.substr(value, sbom.find('"', value) - value);
+}
+
+TEST_F(AuthenticodeRead, NoReaderCallsACraftedLauncherIntact)
+{
+    auto payload = [&](const std::string &name, const std::string &readme) {
+        fs::path dir = *dir_ / name;
+        fs::create_directories(dir);
+        WriteBytes(dir / "readme.txt", readme);
+        fs::copy_file(BuildFile("demo/setup.exe"), dir / "setup.exe", fs::copy_options::overwrite_existing);
+        return dir;
+    };
+    fs::path original = payload("crafted-payload", "original payload");
+    // What the attacker rewrote the table to where the signature left it open.
+    fs::path evil = payload("evil-payload", "EVIL PAYLOAD!!!!");
+    fs::path unsigned_ = *dir_ / "crafted-unsigned.exe", crafted = *dir_ / "crafted";
+    ASSERT_EQ(RunPack({"pack", "-o", unsigned_.string(), original.string()}).status, 0);
+    fs::create_directories(crafted);
+    RunResult craft = RunProgram({"python3", CRAFTED_SIGNATURES, crafted.string(), unsigned_.string(),
+                                  signer_->Certificate().string(), signer_->Key().string(), "original payload",
+                                  "EVIL PAYLOAD!!!!"});
+    ASSERT_EQ(craft.status, 0) << craft.err;
+    struct Case {
+        const char *file;
+        std::string fault; // a line of the faults, in part
+        fs::path payload;  // that it holds
+    } cases[] = {
+        {"section-in-table.exe", "section .rsrc's data (bytes ", evil},
+        {"revision-0100.exe", "certificate table record 1 has revision 0x0100", original},
+        {"revision-0201.exe", "certificate table record 1 has revision 0x0201", original},
+        {"type-x509.exe", "certificate table record 1 is of type 0x0001", original},
+        {"padding-not-zero.exe", "has other bytes than zeros after its PKCS#7", original},
+        {"digest-md5.exe", "the image digest is md5, which Windows refuses", original},
+        {"digest-sha3.exe", "unsupported digest algorithm OID 2.16.840.1.101.3.4.2.8", original},
+    };
+    RunResult intact = RunPack({"verify", "--require-signature", (crafted / "signed.exe").string(), original.string()});
+    EXPECT_EQ(intact.status, 0) << intact.out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string file = (crafted / c.file).string();
+        RunResult verify = RunPack({"verify", "--require-signature", file, c.payload.string()});
+        EXPECT_EQ(verify.status, 1);
+        EXPECT_THAT(verify.out, testing::HasSubstr(" holds exactly the 2 files of the inputs\nsignature: "));
+        EXPECT_THAT(verify.out, testing::HasSubstr(c.fault));
+        EXPECT_THAT(verify.out, testing::Not(testing::HasSubstr("intact")));
+        RunResult list = RunPack({"list", file});
+        EXPECT_THAT(list.out, testing::HasSubstr(c.fault));
+        RunResult json = RunPack({"list", "--json", file});
+        fs::path document = *dir_ / "crafted.json";
+        WriteBytes(document, json.out);
+        EXPECT_EQ(JsonField(document, "signature.intact"), "false");
+        EXPECT_THAT(JsonField(document, "signature.faults"), testing::HasSubstr(c.fault));
+        EXPECT_EQ(SbomProperty(RunPack({"sbom", file}).out, "intact"), "false");
+    }
+    // The table that lies in the signature is none of the launcher's own: extract leaves it.
+    fs::path out = *dir_ / "extracted";
+    RunResult extract = RunPack({"extract", "-C", out.string(), (crafted / "section-in-table.exe").string()});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_THAT(extract.err, testing::MatchesRegex(".*section-in-table.exe: section .rsrc's data \\(bytes [0-9]+ to "
+                                                    "[0-9]+\\) lies in the certificate table \\(bytes [0-9]+ to "
+                                                    "[0-9]+\\), which no signature covers; nothing extracted\n"));
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
 {
     fs::path payload = *dir_ / "to sign";
