@@ -110,7 +110,8 @@ Command ListCommand()
     return {CommandId::kList,
             "list",
             "FILE",
-            {CodePage("names are shown as code page CP gives them; without it, each byte beyond ASCII as \\xNN"),
+            {CodePage("names are shown as code page CP gives them; without it, as the one the launcher records it "
+                      "was packed for gives them, else each byte beyond ASCII as \\xNN"),
              Flag(OptionId::kHash, "adds each entry's SHA-256 between its size and its name"),
              Flag(OptionId::kJson,
                   "prints the same facts as one JSON document (\"format\": 2, see JSON): the file and "
@@ -137,7 +138,8 @@ Command ExtractCommand()
         "FILE",
         {Required(OptionId::kDirectory, "DIR", "the folder to write into, made with its parents if it does not exist",
                   OptionValues::kDirectories),
-         CodePage("the code page of the names; without it, they must be ASCII")},
+         CodePage("the code page of the names; without it, the one the launcher records it was packed for, "
+                      "else they must be ASCII")},
         "Writes the entries of the file table of FILE, a launcher or a raw table, into DIR, in table order, under "
         "the names code page CP gives them. Refuses the whole table if an entry's name is not a plain file name, "
         "or, without --codepage, not ASCII.\n",
@@ -149,7 +151,7 @@ Command VerifyCommand()
     return {CommandId::kVerify,
             "verify",
             "LAUNCHER INPUT...",
-            {CodePage("as for pack"),
+            {CodePage("as for pack; without it, the one LAUNCHER records it was packed for"),
              Flag(OptionId::kRequireSignature, "an unsigned launcher fails: \"signature: none: ...\""),
              {OptionId::kSigner, "NAME",
               "the signer certificate's common name must be NAME: implies --require-signature; both are refused for "

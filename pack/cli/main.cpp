@@ -48,6 +48,21 @@ std::vector<InputFile> CheckedInputs(const std::vector<std::string> &operands, C
     return inputs;
 }
 
+// The code page of file's names: --codepage's, else the one pack recorded in file, which a note
+// names as where it came from when it decides a name; none for a raw table or a launcher packed
+// without one.
+CodePage NamesCodePage(const Arguments &args, const std::string &file)
+{
+    if (CodePage given = args.GivenCodePage())
+        return given;
+    RecordedNames recorded = RecordedCodePage(fs::u8path(file));
+    if (recorded.codePage && recorded.beyondAscii)
+        std::cerr << "launcher-pack: note: names read in code page " << *recorded.codePage << " ("
+                  << FindCodePage(*recorded.codePage)->name << "), as " << PathInMessage(fs::u8path(file))
+                  << " records they were packed; " << OptionName(OptionId::kCodePage) << " CP reads them in another\n";
+    return recorded.codePage;
+}
+
 std::string OneOperand(const Arguments &args)
 {
     if (args.Operands().size() != 1)
@@ -119,7 +134,7 @@ int RunPack(const Arguments &args)
         throw image.Error(std::string("has an Authenticode signature, which packing breaks; give ") +
                           OptionName(OptionId::kStripSignature) + " to drop it, then sign the packed launcher");
     ResourceTree resources(image);
-    SetTableResource(resources, inputs);
+    SetTableResource(resources, inputs, codePage);
     ApplyBranding(resources, branding);
     const ManifestFacts *manifest = branding.manifest ? &branding.manifest->facts : nullptr;
     std::vector<Finding> findings = CheckPackedSetup(
@@ -139,7 +154,7 @@ int RunList(const Arguments &args)
 {
     std::string file = OneOperand(args);
     ListedFile listed =
-        ReadListedFile(file, args.GivenCodePage(), args.Has(OptionId::kHash), args.Values(OptionId::kAccept));
+        ReadListedFile(file, NamesCodePage(args, file), args.Has(OptionId::kHash), args.Values(OptionId::kAccept));
     std::cout << (args.Has(OptionId::kJson) ? ListJson(listed) : ListText(listed));
     return 0;
 }
@@ -148,7 +163,7 @@ int RunVerify(const Arguments &args)
 {
     if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
-    CodePage codePage = args.GivenCodePage();
+    CodePage codePage = NamesCodePage(args, args.Operands().front());
     std::vector<InputFile> inputs =
         CheckedInputs(std::vector<std::string>(args.Operands().begin() + 1, args.Operands().end()), codePage);
     SignatureRequirement requirement{args.Has(OptionId::kRequireSignature), args.Value(OptionId::kSigner)};
@@ -160,15 +175,15 @@ int RunVerify(const Arguments &args)
 int RunExtract(const Arguments &args)
 {
     fs::path dir = fs::u8path(args.Required(OptionId::kDirectory));
-    fs::path file = fs::u8path(OneOperand(args));
-    ExtractTable(file, dir, args.GivenCodePage());
+    std::string file = OneOperand(args);
+    ExtractTable(fs::u8path(file), dir, NamesCodePage(args, file));
     return 0;
 }
 
 int RunSbom(const Arguments &args)
 {
     std::string file = OneOperand(args);
-    CodePage codePage = args.GivenCodePage();
+    CodePage codePage = NamesCodePage(args, file);
     SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt};
     // Set but empty counts as unset, as build systems clear it so.
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");

@@ -13,6 +13,7 @@
 #include "preflight/engine_advisories.h"
 #include "preflight/execution_level.h"
 #include "table/inputs.h"
+#include "table/table_resource.h"
 
 namespace {
 
@@ -77,9 +78,15 @@ const std::vector<ManSection> &ReferenceSections()
              CodePageList() +
              " (their names are under table above). pack, and list with --codepage, note a name beyond\n"
              "ASCII (see SETUP.EXE). A launcher so packed writes the names right only on machines of that code page (or one\n"
-             "that writes the same bytes for them); ASCII names work everywhere. list shows names as CP\n"
-             "gives them, and without --codepage each byte beyond ASCII as \\xNN; extract refuses such a\n"
-             "name without --codepage.\n"},
+             "that writes the same bytes for them); ASCII names work everywhere.\n"
+             "\n"
+             "pack records CP in the launcher, as resource " + std::string(kCodePageRecordType) + " " +
+             Text(kCodePageRecordId) +
+             " (its number in ASCII digits), which the launcher\n"
+             "never reads; packing without --codepage leaves none. list, verify, extract and sbom read\n"
+             "the names in the code page --codepage gives, else in the one recorded, with a note saying\n"
+             "so. For a raw table, or a launcher that records none, list shows each byte beyond ASCII as\n"
+             "\\xNN, and extract and verify refuse such a name.\n"},
         {"LIMITS",
          "- a file: at most " + Size(UINT32_MAX) +
              " (an entry's size is 32 bits);\n"
@@ -275,6 +282,9 @@ const std::vector<ManSection> &ReferenceSections()
          "\n"
          "- file, kind: the file as given; launcher or table (a raw table, whose branding lists are\n"
          "empty);\n"
+         "\n"
+         "- codepage: the code page the names are read in, --codepage's or the one the launcher\n"
+         "records it was packed for (see CODE PAGES), or null;\n"
          "\n"
          "- tables: the table (a launcher with more is an error): its language (null for a raw\n"
          "table), files, total_size and entries;\n"
@@ -472,7 +482,13 @@ const std::vector<ManSection> &ReferenceSections()
          "Signing on Windows with the SDK's signtool and a certificate in the store, on one line:\n"
          "\n"
          "  launcher-pack pack -o my-setup.exe --sign-command \"signtool sign\n"
-         "      /fd SHA256 /a /tr http://timestamp.example.com /td SHA256 {}\" dist\\\n"},
+         "      /fd SHA256 /a /tr http://timestamp.example.com /td SHA256 {}\" dist\\\n"
+         "\n"
+         "Names beyond ASCII, for Western European machines; list, verify, extract and sbom read\n"
+         "the code page from the launcher:\n"
+         "\n"
+         "  launcher-pack pack --codepage 1252 -o my-setup.exe dist/\n"
+         "  launcher-pack verify my-setup.exe dist/\n"},
     };
     return sections;
 }

@@ -307,6 +307,11 @@ std::string ListJson(const ListedFile &listed)
     json.NumberField("format", 2);
     json.StringField("file", listed.file);
     json.StringField("kind", listed.launcher ? "launcher" : "table");
+    json.Key("codepage");
+    if (listed.codePage)
+        json.Number(*listed.codePage);
+    else
+        json.Null();
     WriteFileTables(json, listed);
     WriteIcons(json, listed.branding.icons);
     WriteVersionInfo(json, listed.branding.versions);

@@ -62,7 +62,7 @@ protected:
         command.insert(command.end(), args.begin(), args.end());
         RunResult run = RunProgram(command);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(run.err, IsEmpty());
+        EXPECT_THAT(WithoutCodePageNote(run.err), IsEmpty());
         fs::path file = dir_ / ("sbom" + std::to_string(documents_++) + ".cdx.json");
         WriteBytes(file, run.out);
         RunResult valid = RunProgram({DEBIAN_PYTHON3, CYCLONEDX_PY, "validate", CYCLONEDX_SCHEMA, file.string()});
@@ -233,12 +233,16 @@ TEST_F(Sbom, SignersAndWhetherTheirDigestsMatch)
 TEST_F(Sbom, NamesInACodePage)
 {
     fs::path launcher = Make("western.exe", {"--codepage", "1252", dist_.string()});
-    fs::path plain = Document({launcher.string()});
-    fs::path western = Document({"--codepage", "1252", launcher.string()});
-    // Without the code page a name beyond ASCII is kept as \xNN; either way its bytes are given.
+    fs::path table = Make("western.table", {"--codepage", "1252", dist_.string()}, "table");
+    fs::path plain = Document({table.string()});
+    fs::path western = Document({launcher.string()});
+    fs::path cyrillic = Document({"--codepage", "1251", launcher.string()});
+    // In the code page the launcher records, or --codepage's; a raw table records none, and a
+    // name beyond ASCII is kept as \xNN. Either way its bytes are given.
     EXPECT_EQ(Field(plain, "components.0.name"), "\"donn\\\\xe9es.txt\"");
     EXPECT_EQ(Field(western, "components.0.name"), "\"données.txt\"");
-    for (const fs::path &document : {plain, western}) {
+    EXPECT_EQ(Field(cyrillic, "components.0.name"), "\"donnйes.txt\"");
+    for (const fs::path &document : {plain, western, cyrillic}) {
         EXPECT_EQ(Field(document, "components.0.properties.setup-launcher:name-hex"), "\"646f6e6ee965732e747874\"");
         EXPECT_EQ(Field(document, "components.1.properties.setup-launcher:name-hex"), "null");
     }

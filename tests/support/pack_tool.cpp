@@ -26,6 +26,16 @@ std::vector<fs::path> LauncherInputs()
     return files;
 }
 
+std::string WithoutCodePageNote(const std::string &err)
+{
+    std::istringstream lines(err);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("launcher-pack: note: names read in code page ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
 std::string ReadBytes(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);

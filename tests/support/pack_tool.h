@@ -21,6 +21,9 @@ std::vector<fs::path> LauncherInputs();
 
 std::string ReadBytes(const fs::path &path);
 void WriteBytes(const fs::path &path, const std::string &bytes);
+// err without the note that names the code page a launcher records its names were packed in,
+// which list, verify, extract and sbom give when they read them so.
+std::string WithoutCodePageNote(const std::string &err);
 // The names in dir, sorted; so a test sees any file left behind.
 std::vector<std::string> Listing(const fs::path &dir);
 

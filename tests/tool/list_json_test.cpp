@@ -79,7 +79,7 @@ protected:
         command.insert(command.end(), args.begin(), args.end());
         RunResult run = RunPack(command);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_THAT(run.err, IsEmpty());
+        EXPECT_THAT(WithoutCodePageNote(run.err), IsEmpty());
         fs::path file = dir_ / ("list" + std::to_string(documents_++) + ".json");
         WriteBytes(file, run.out);
         return file;
@@ -128,10 +128,14 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     parser.Field(plain, "kind", "\"launcher\"");
     parser.Field(plain, "file", "\"" + branded.string() + "\"");
     parser.Field(plain, "tables.0.language", "1033");
-    // Without the code page a name beyond ASCII is kept as \xNN, and its bytes given in hex.
-    parser.Field(plain, "tables.0.entries.0.name", "\"donn\\\\xe9es.txt\"");
+    // A name beyond ASCII in the code page the launcher records, and its bytes in hex; in a raw
+    // table, which records none, kept as \xNN.
+    parser.Field(plain, "codepage", "1252");
+    parser.Field(plain, "tables.0.entries.0.name", "\"donn\\u00e9es.txt\"");
     parser.Field(plain, "tables.0.entries.0.name_hex", "\"646f6e6ee965732e747874\"");
-    parser.Field(Json({"--codepage", "1252", branded.string()}), "tables.0.entries.0.name", "\"donn\\u00e9es.txt\"");
+    parser.Field(Json({"--codepage", "1251", branded.string()}), "tables.0.entries.0.name", "\"donn\\u0439es.txt\"");
+    parser.Field(Json({table.string()}), "codepage", "null");
+    parser.Field(Json({table.string()}), "tables.0.entries.0.name", "\"donn\\\\xe9es.txt\"");
     parser.Field(plain, "version_info.0.strings.0", "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
     parser.Field(plain, "manifest", "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");
     parser.Field(plain, "signature.present", "false");

@@ -19,6 +19,7 @@
 using namespace packtest;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 namespace {
 
@@ -154,30 +155,71 @@ TEST_F(Names, ADirectoryPacksTheFileASymlinkNames)
     EXPECT_THAT(list.out, HasSubstr("         4  data.dat\n"));
 }
 
-TEST_F(Names, ListAndExtractShowTheNamesOfTheCodePage)
+// bytes with its one copy of from replaced by to, of the same length: a crafted launcher.
+std::string Patched(std::string bytes, const std::string &from, const std::string &to)
+{
+    size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(bytes.find(from, at + 1), std::string::npos) << from << " is in the launcher more than once";
+    return at == std::string::npos ? bytes : bytes.replace(at, to.size(), to);
+}
+
+TEST_F(Names, ListAndExtractShowTheNamesOfTheCodePagePacked)
 {
     WriteBytes(dist_ / kDonnees, "les données");
     fs::path exe = out_ / "fr.exe";
     RunResult pack = RunPack({"pack", "--stub", Stub(), "--codepage", "1252", "-o", exe.string(), dist_.string()});
     ASSERT_EQ(pack.status, 0) << pack.err;
 
-    EXPECT_EQ(Listed(RunPack({"list", exe.string()})), (std::vector<std::string>{"donn\\xe9es.txt", "setup.exe"}));
-    EXPECT_EQ(Listed(RunPack({"list", "--codepage", "1252", exe.string()})),
-              (std::vector<std::string>{kDonnees, "setup.exe"}));
-    // Read in another code page, the same bytes stand for another name.
-    EXPECT_EQ(Listed(RunPack({"list", "--codepage", "1251", exe.string()})),
-              (std::vector<std::string>{"donn\xd0\xb9" "es.txt", "setup.exe"}));
-
-    RunResult ascii = RunPack({"extract", exe.string(), "-C", (dir_ / "plain").string()});
-    EXPECT_EQ(ascii.status, 1);
-    EXPECT_THAT(ascii.err, HasSubstr(exe.string() + ": entry 1 (donn\\xe9es.txt): the name is not ASCII"));
-    EXPECT_THAT(ascii.err, HasSubstr("--codepage"));
-    EXPECT_FALSE(fs::exists(dir_ / "plain"));
-
-    RunResult extract = RunPack({"extract", "--codepage", "1252", exe.string(), "-C", (dir_ / "fr").string()});
+    // The code page recorded at pack time, and where it came from.
+    RunResult list = RunPack({"list", exe.string()});
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{kDonnees, "setup.exe"}));
+    EXPECT_THAT(list.err, HasSubstr("note: names read in code page 1252 (Western European), as " + exe.string() +
+                                    " records they were packed"));
+    // --codepage still decides: read in another code page, the same bytes stand for another name.
+    RunResult cyrillic = RunPack({"list", "--codepage", "1251", exe.string()});
+    EXPECT_EQ(Listed(cyrillic), (std::vector<std::string>{"donn\xd0\xb9" "es.txt", "setup.exe"}));
+    EXPECT_THAT(cyrillic.err, Not(HasSubstr("records")));
+    RunResult extract = RunPack({"extract", exe.string(), "-C", (dir_ / "fr").string()});
     ASSERT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(Listing(dir_ / "fr"), (std::vector<std::string>{kDonnees, "setup.exe"}));
     EXPECT_EQ(ReadBytes(dir_ / "fr" / kDonnees), "les données");
+    RunResult verify = RunPack({"verify", exe.string(), dist_.string()});
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+    RunResult sbom = RunPack({"sbom", exe.string()});
+    EXPECT_THAT(sbom.out, HasSubstr(std::string("\"name\": \"") + kDonnees + "\""));
+
+    // A launcher without the record, as one packed before it was kept: names as before.
+    fs::path old = out_ / "old.exe";
+    WriteBytes(old, Patched(ReadBytes(exe), std::string("C\0O\0D\0E\0P\0A\0G\0E\0", 16),
+                            std::string("C\0O\0D\0E\0P\0A\0G\0X\0", 16)));
+    EXPECT_EQ(Listed(RunPack({"list", old.string()})), (std::vector<std::string>{"donn\\xe9es.txt", "setup.exe"}));
+    RunResult ascii = RunPack({"extract", old.string(), "-C", (dir_ / "plain").string()});
+    EXPECT_EQ(ascii.status, 1);
+    EXPECT_THAT(ascii.err, HasSubstr(old.string() + ": entry 1 (donn\\xe9es.txt): the name is not ASCII"));
+    EXPECT_THAT(ascii.err, HasSubstr("--codepage"));
+    EXPECT_FALSE(fs::exists(dir_ / "plain"));
+    EXPECT_EQ(Listed(RunPack({"list", "--codepage", "1252", old.string()})),
+              (std::vector<std::string>{kDonnees, "setup.exe"}));
+
+    // A record that names no code page is refused where it is needed, naming it.
+    fs::path crafted = out_ / "crafted.exe";
+    WriteBytes(crafted, Patched(ReadBytes(exe), "1252", "9999"));
+    RunResult refused = RunPack({"list", crafted.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr(crafted.string() + ": its record of the code page its names were packed for (resource CODEPAGE 1) holds 9999, no Windows ANSI code page; give --codepage"));
+    EXPECT_EQ(RunPack({"list", "--codepage", "1252", crafted.string()}).status, 0);
+}
+
+TEST_F(Names, PackingWithoutACodePageRecordsNone)
+{
+    fs::path recorded = out_ / "recorded.exe", repacked = out_ / "repacked.exe", fresh = out_ / "fresh.exe";
+    ASSERT_EQ(RunPack({"pack", "--stub", Stub(), "--codepage", "1252", "-o", recorded.string(), dist_.string()}).status, 0);
+    ASSERT_EQ(RunPack({"pack", "--stub", recorded.string(), "-o", repacked.string(), dist_.string()}).status, 0);
+    ASSERT_EQ(RunPack({"pack", "--stub", Stub(), "-o", fresh.string(), dist_.string()}).status, 0);
+    EXPECT_EQ(ReadBytes(repacked), ReadBytes(fresh));
+    EXPECT_NE(ReadBytes(recorded), ReadBytes(fresh));
+    EXPECT_THAT(RunPack({"list", "--json", repacked.string()}).out, HasSubstr("\"codepage\": null"));
 }
 
 TEST_F(Names, ATableInAnyLanguageIsTheTableAndPackingLeavesOne)

@@ -129,8 +129,13 @@ TEST_F(Verify, NamesInACodePage)
     WriteBytes(dist_ / french, "d'autres données\n");
     RunResult differs = Run(launcher, {dist_.string()}, {"--codepage", "1252"});
     EXPECT_EQ(differs.out, "differs " + french + ": 13 \u2192 18 bytes\n");
-    // Without the code page, the name is refused as pack refuses it.
-    RunResult refused = Run(launcher, {dist_.string()});
+    // Without --codepage, in the one the launcher records; a raw table records none, so the name
+    // is refused as pack refuses it.
+    RunResult recorded = Run(launcher, {dist_.string()});
+    EXPECT_EQ(recorded.out, "differs " + french + ": 13 \u2192 18 bytes\n");
+    EXPECT_THAT(recorded.err, HasSubstr("note: names read in code page 1252 (Western European)"));
+    fs::path table = Make("table", "launcher.table", {"--codepage", "1252", dist_.string()});
+    RunResult refused = Run(table, {dist_.string()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_THAT(refused.err, HasSubstr(french + ": the name is not ASCII"));
     EXPECT_THAT(refused.out, IsEmpty());
