@@ -26,12 +26,13 @@ void UnchangedInput::Check() const
     platform::FileStamp now = file_.Stamp();
     if (now.size != size_)
         throw now.size < size_ ? FileShrank(file_.Path()) : FileGrew(file_.Path());
-    if (now != opened_)
-        throw FileError(file_.Path(), "the file was written to while it was read");
-    // Renamed over or removed: what was read is no longer the file of that name.
+    // Renamed over or removed: what was read is no longer the file of that name. First, as
+    // losing its name changes the file too.
     std::optional<platform::FileStamp> named = platform::StampOf(file_.Path());
     if (!named || named->volume != now.volume || named->index != now.index)
         throw FileError(file_.Path(), "the file was replaced while it was read");
+    if (now != opened_)
+        throw FileError(file_.Path(), "the file was written to while it was read");
 }
 
 RangeReader::RangeReader(const FileRange &range)

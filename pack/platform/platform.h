@@ -14,15 +14,18 @@
 
 namespace platform {
 
-// What tells one state of a file from another: which file it is, its size and its last write.
+// What tells one state of a file from another: which file it is, its size, its last write and
+// its last change, which no user can set back as touch -r sets the last write.
 struct FileStamp {
     uint64_t volume = 0; // the device, or the volume's serial number
     uint64_t index = 0;  // the inode, or the file index
     uint64_t size = 0;
     int64_t written = 0; // the last write, in the host's own unit
+    int64_t changed = 0; // the last change of contents or attributes (ctime, ChangeTime), likewise
     bool operator==(const FileStamp &other) const
     {
-        return volume == other.volume && index == other.index && size == other.size && written == other.written;
+        return volume == other.volume && index == other.index && size == other.size && written == other.written &&
+               changed == other.changed;
     }
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };

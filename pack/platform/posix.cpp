@@ -28,11 +28,12 @@ namespace {
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+int64_t Nanoseconds(const struct timespec &time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
 FileStamp StampOf(const struct stat &status)
 {
-    int64_t written = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
-            static_cast<uint64_t>(status.st_size), written};
+            static_cast<uint64_t>(status.st_size), Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
 }
 
 const char *programName = "";

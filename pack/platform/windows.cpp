@@ -50,12 +50,13 @@ OVERLAPPED At(uint64_t offset)
 std::optional<FileStamp> StampOfHandle(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info))
+    FILE_BASIC_INFO times; // ChangeTime is only here
+    if (!GetFileInformationByHandle(handle, &info) ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
         return std::nullopt;
     auto join = [](DWORD high, DWORD low) { return static_cast<uint64_t>(high) << 32 | low; };
     return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-            join(info.nFileSizeHigh, info.nFileSizeLow),
-            static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+            join(info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
 }
 
 // Reads and writes of one call stay well under 4 GiB.

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_set>
 
 #include "base/ascii.h"
 #include "base/bounds.h"
@@ -64,6 +63,9 @@ bool ExportsSetDefaultDllDirectories(const std::string &dll)
     return SameFileName(dll, "kernel32.dll") || AsciiLower(dll).rfind("api-ms-win-core-libraryloader-", 0) == 0;
 }
 
+// Thrown when the walk has read kMostImportedDlls names, in whichever image.
+struct NamesSpent {};
+
 // A DLL on a chain from setup.exe: its name as imported, and the link of its importer.
 struct Link {
     std::string name;
@@ -95,7 +97,7 @@ public:
         visited_.insert(AsciiLower(name)); // a DLL that imports setup.exe reads it no second time
         links_.push_back({name, 0});
         Walk(setup, {nullptr, 0, setup.Machine(), false});
-        while (!queue_.empty()) {
+        while (!queue_.empty() && !namesSpent_) {
             Node node = std::move(queue_.front());
             queue_.pop_front();
             Visit(node);
@@ -173,13 +175,20 @@ private:
             ForEachImportedDll(at, image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
                                image.ImageBase(), [&](const ImportedDll &dll) {
                                    if (++namesRead_ > kMostImportedDlls)
-                                       throw PackError("more than " + std::to_string(kMostImportedDlls) +
-                                                       " DLL names in their import tables together");
+                                       throw NamesSpent{};
                                    if (!dll.delayLoaded && !setsDirectories && ExportsSetDefaultDllDirectories(dll.name))
                                        setsDirectories = ImportsFunction(at, dll.thunks, image.IsPe32Plus(),
                                                                          "SetDefaultDllDirectories", thunkBudget_);
                                    Import(node, image, dll, ownRedirects, systemFirst, setsDirectories);
                                });
+        } catch (const NamesSpent &) {
+            // A bound of the whole walk, not this image's fault: said once, and the walk ends.
+            namesSpent_ = true;
+            findings_.push_back({Severity::Refusal, "not-a-program", "",
+                                 "the import tables of " + links_[0].name + " and the payload DLLs it loads name "
+                                     "more than " + std::to_string(kMostImportedDlls) + " DLLs together, more than "
+                                     "the preflight reads (it stopped at " + Chain(node.link) + ")",
+                                 "pack a setup program that loads fewer DLLs of the payload"});
         } catch (const PackError &error) {
             auto problem = [&] { return Chain(node.link) + ": its import tables cannot be read (" + error.what() + ")"; };
             if (node.file)
@@ -257,7 +266,7 @@ private:
             findings_.push_back({severity, code, dll, Chain(node.link) + what, remedy});
             return;
         }
-        if (more_.insert(std::hash<std::string>()(lower)).second)
+        if (more_.insert(lower).second)
             moreWarned_ = moreWarned_ || severity == Severity::Warning;
     }
 
@@ -278,9 +287,9 @@ private:
 
     std::vector<Finding> &findings_;
     std::map<std::string, const PayloadFile *> payload_;
-    std::set<std::string> redirected_, visited_, reported_;
-    std::unordered_set<size_t> more_;
-    bool moreWarned_ = false, brokenRefused_ = false;
+    // more_: the names beyond those reported, kMostImportedDlls at most.
+    std::set<std::string> redirected_, visited_, reported_, more_;
+    bool moreWarned_ = false, brokenRefused_ = false, namesSpent_ = false;
     size_t namesRead_ = 0, broken_ = 0;
     uint32_t thunkBudget_ = kMostThunksRead;
     std::vector<Link> links_;

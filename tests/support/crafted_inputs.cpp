@@ -191,8 +191,9 @@ fs::path BrokenDlls(const fs::path &dir, int count)
 }
 
 // As many different DLLs as both tables of 1 MiB hold, each named once: names starting at each
-// byte of blocks of 256, which end in their block's number, so that no two are the same.
-std::string ManyDllsImage()
+// byte of blocks of 256, which end in their block's number, so that no two are the same. A
+// program, or a DLL.
+std::string ManyDllsImage(bool dll = false)
 {
     const uint32_t imports = 52427, delayed = 32766;
     std::string section;
@@ -216,7 +217,19 @@ std::string ManyDllsImage()
         Put32(section, delayTable + 32 * i + 4, names[imports + i]);
     }
     return Image(section, {{kImportDirectory, importTable, delayTable - importTable},
-                           {kDelayImportDirectory, delayTable, static_cast<uint32_t>(section.size()) - delayTable}});
+                           {kDelayImportDirectory, delayTable, static_cast<uint32_t>(section.size()) - delayTable}},
+                 kSectionOffset, dll);
+}
+
+// A payload whose setup.exe imports four DLLs of it, each naming 85,193 different DLLs: the
+// second spends the names the walk reads, with two more DLLs still to read.
+fs::path NameBudgetDlls(const fs::path &dir)
+{
+    std::vector<std::string> names{"n0.dll", "n1.dll", "n2.dll", "n3.dll"};
+    for (const std::string &name : names)
+        Write(dir / name, ManyDllsImage(true));
+    Write(dir / "setup.exe", ImportingImage(names));
+    return dir;
 }
 
 // A resource directory: a root with one type, whose name table has tables.size() names, each
@@ -402,6 +415,7 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
     std::string chain = DllChain(dir / "chain", 1000).string(), broken = BrokenDlls(dir / "broken", 1000).string();
     std::string table = (dir / "broken.table").string();
     std::string thunks = ThunkDlls(dir / "thunks", 20).string();
+    std::string budget = NameBudgetDlls(dir / "budget").string();
     // A load configuration past every section, claiming 4 GiB: as none.
     std::string config =
         Write(dir / "config" / "setup.exe", ImportingImage({"VERSION.dll"}, false, {{kLoadConfigDirectory, 0x7fff0000, ~0u}}))
@@ -420,6 +434,9 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
         {"a table of them listed as JSON", {"list", "--json", table}, 0,
          "980 more DLLs of the payload beyond the 20 named cannot load"},
         {"20 DLLs of the payload importing 32,768 functions each", {"pack", "-o", out, "--stub", s, thunks}, 0, ""},
+        {kNameBudgetCase, {"pack", "-o", out, "--stub", s, budget}, 1,
+         "name more than 131072 DLLs together, more than the preflight reads (it stopped at setup.exe \xe2\x86\x92 "
+         "n1.dll)"},
         {"a load configuration past every section", {"pack", "-o", out, "--stub", s, config}, 0,
          "setup.exe imports VERSION.dll"},
         {"65,535 languages sharing one data entry", list(Write(dir / "languages.exe", ResourceImage({65535}))), 1,

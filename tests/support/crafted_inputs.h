@@ -22,6 +22,10 @@ struct Case {
 std::vector<Case> Cases(const std::filesystem::path &dir, const std::filesystem::path &stub,
                         const std::filesystem::path &setup);
 
+// The case of DLLs of the payload whose import tables name more DLLs together than the
+// preflight reads.
+constexpr char kNameBudgetCase[] = "4 DLLs of the payload naming 85,193 DLLs of different names each";
+
 // A PE32 i386 program that imports function of KERNEL32.dll and delay-loads VERSION.dll.
 std::string DelayLoadProgram(const std::string &function);
 

@@ -4,6 +4,7 @@
 // offset READ_HOOK_FROM (0 when not set):
 //   shrink   it is cut to 4096 bytes, before the read;
 //   rewrite  4 bytes at its start and 4 at its end are written over, after the read;
+//   rewrite-keep-times  the same, then its times set back as they were (touch -r);
 //   replace  another file of the same size is renamed over it, after the read;
 //   block    a byte is written to the FIFO READ_HOOK_READY, and the read never comes back.
 // READ_HOOK_NO_TMPFILE set: opening an unnamed file fails, as on a file system without them.
@@ -63,10 +64,13 @@ void After()
     struct stat status;
     if (stat(path, &status) != 0)
         std::abort();
-    if (std::strcmp(action, "rewrite") == 0) {
+    if (std::strncmp(action, "rewrite", 7) == 0) {
         WriteAt(path, "torn", 4, 0);
         WriteAt(path, "torn", 4, status.st_size - 4);
     }
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (std::strcmp(action, "rewrite-keep-times") == 0 && utimensat(AT_FDCWD, path, times, 0) != 0)
+        std::abort();
     if (std::strcmp(action, "replace") == 0) {
         std::string other = std::string(path) + ".other";
         int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);

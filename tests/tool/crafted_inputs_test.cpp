@@ -34,6 +34,22 @@ TEST(CraftedInputs, EndWithinTheBoundsOfWhatTheyAre)
     }
 }
 
+// The names the walk reads, spent in the second of four DLLs: one refusal for the walk, not
+// one for each DLL still to read.
+TEST(CraftedInputs, SayOnceThatTheDllNamesAreSpent)
+{
+    packtest::ScratchDir dir;
+    std::vector<crafted::Case> cases =
+        crafted::Cases(dir.Path(), BuildFile("launcher-stub.exe"), BuildFile("demo/setup.exe"));
+    auto budget = std::find_if(cases.begin(), cases.end(),
+                               [](const crafted::Case &c) { return c.what == crafted::kNameBudgetCase; });
+    ASSERT_NE(budget, cases.end());
+    packtest::RunResult pack = packtest::RunPack(budget->args, kAddressSpace);
+    EXPECT_EQ(pack.status, 1);
+    EXPECT_THAT(pack.err, testing::Not(HasSubstr("cannot be read")));
+    EXPECT_EQ(std::count(pack.err.begin(), pack.err.end(), '\n'), 1) << pack.err; // the refusal and its remedy
+}
+
 // A setup.exe naming 85,193 different DLLs: 20 named findings and one that counts the rest,
 // each remedy once, in a document of kilobytes, not megabytes.
 TEST(CraftedInputs, BoundTheFindingsOfManyDlls)

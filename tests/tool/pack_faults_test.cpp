@@ -265,7 +265,7 @@ packtest::Process RunHooked(const std::vector<std::string> &args, const packtest
 
 // An input changed once its copy has begun: the run fails naming it, and leaves nothing,
 // whether it copies from the input (pack: shrunk, written over in place at its start and end
-// with its size kept, or replaced by another file of that size) or from a mapped table
+// with its size kept, its times then set back or not, or replaced by another file of that size) or from a mapped table
 // (extract: shrunk).
 TEST_F(PackFaults, InputThatChangesWhileReadGivesNoOutput)
 {
@@ -283,6 +283,7 @@ TEST_F(PackFaults, InputThatChangesWhileReadGivesNoOutput)
     const Case cases[] = {
         {"shrink", big, pack, "the file shrank while it was read"},
         {"rewrite", big, pack, "the file was written to while it was read"},
+        {"rewrite-keep-times", big, pack, "the file was written to while it was read"},
         {"replace", big, pack, "the file was replaced while it was read"},
         {"shrink", table, {"extract", "-C", outDir_.string(), table.string()}, "the file shrank while it was read"},
     };

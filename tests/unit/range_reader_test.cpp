@@ -51,6 +51,11 @@ TEST(RangeReader, ReportsAnInputThatChangesWhileItIsRead)
              WriteBytes(file, "abcdefghij");
              fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
          }, "the file was written to while it was read"},
+        {"is written to, its last write then set back", [](const fs::path &file) {
+             auto written = fs::last_write_time(file);
+             WriteBytes(file, "abcdefghij");
+             fs::last_write_time(file, written);
+         }, "the file was written to while it was read"},
     };
     for (const auto &c : cases) {
         packtest::ScratchDir dir;
