@@ -100,7 +100,7 @@ def serve(authority):
             try:
                 with lock:
                     kind, reply = authority.reply(body)
-            except (ValueError, IndexError) as error:
+            except (OSError, ValueError, IndexError) as error:
                 print("time-stamps.py: cannot stamp: %s" % error, file=sys.stderr)
                 self.send_error(500)
                 return
