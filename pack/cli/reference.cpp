@@ -12,6 +12,7 @@
 #include "pe/pe_writer.h"
 #include "preflight/engine_advisories.h"
 #include "preflight/execution_level.h"
+#include "preflight/findings.h"
 #include "table/inputs.h"
 #include "table/table_resource.h"
 
@@ -20,6 +21,20 @@ namespace {
 std::string Text(uint64_t number) { return std::to_string(number); }
 
 std::string Size(uint64_t bytes) { return SizeText(bytes); }
+
+// Each kind of finding as an item: its code and severities, what it means and what to do.
+std::string FindingItems()
+{
+    std::string items;
+    for (const FindingKind &kind : FindingKinds()) {
+        std::vector<std::string> severities;
+        for (Severity severity : kind.severities)
+            severities.push_back(WordsOf(severity).label);
+        items += std::string("- ") + kind.name + " (" + WordList(severities, " or ") + "): " + kind.meaning + "." +
+                 (kind.detail.empty() ? "" : " " + kind.detail) + " What to do: " + kind.remedy + ".\n\n";
+    }
+    return items;
+}
 
 // An item for each advisory of the engines' table.
 std::string AdvisoryItems()
@@ -161,64 +176,18 @@ const std::vector<ManSection> &ReferenceSections()
         {"SETUP.EXE",
          "pack checks setup.exe as Windows will start it from the temporary folder, before anything\n"
          "is written, and list does the same for a launcher. Each finding is one line on standard\n"
-         "error, by severity; its kind, a stable name, is in parentheses:\n"
+         "error, by severity, with its code, a stable name that --accept takes:\n"
          "\n"
          "- error: refused, exit status 1, nothing written, as the launcher could start it on no\n"
-         "machine: no PE program (a script, a DLL, an object file, an EFI or native program), or\n"
-         "import tables that cannot be read (not-a-program); a manifest, of setup.exe or of the\n"
-         "launcher, that is not well-formed XML or asks for a level Windows does not know\n"
-         "(manifest-xml); requireAdministrator under a launcher that asks for asInvoker\n"
-         "(execution-level), or under a launcher that states no level and that installer detection\n"
-         "leaves unelevated (elevation); uiAccess=\"true\" in setup.exe's manifest or the launcher's,\n"
-         "which Windows starts only signed and from Program Files or the system folder (ui-access); a DLL of the payload that\n"
-         "setup.exe loads through static imports but that is built for another machine than the\n"
-         "program importing it (dll-machine), or is no PE image or has import tables that cannot\n"
-         "be read (not-a-dll); past " + Text(kMostFindingsOfAKind) + " such DLLs, one finding counts the rest. The launcher's\n"
-         "manifest is the --manifest given, else the stub's.\n"
+         "machine;\n"
          "\n"
-         "- warning: exit status 0, refused by pack --strict: each DLL of the import and\n"
-         "delay-import tables of setup.exe, and of each DLL of the payload it loads through them, to\n"
-         "any depth, that Windows would look for in the temporary folder first (plantable-dll), named\n"
-         "with its chain (setup.exe -> engine.dll imports VERSION.dll; a chain of more than seven\n"
-         "DLLs shows the first three and the last three, with how many lie between), that is none of: a known DLL\n"
-         "of every Windows version from 7 to 11, kernelbase.dll included; an API set (api-ms-win-*,\n"
-         "ext-ms-*); a file of the payload; a DLL that setup.exe's own manifest sends to the system\n"
-         "folder (a file element whose loadFrom is %SystemRoot%\\system32\\ or the same folder,\n"
-         "comctl32.dll through a dependency on Microsoft.Windows.Common-Controls, gdiplus.dll\n"
-         "through Microsoft.Windows.GdiPlus), or, for the static imports of a payload DLL, its own\n"
-         "manifest (ID 2) sends there; a program for another machine than x86 (machine);\n"
-         "highestAvailable under asInvoker, requireAdministrator under highestAvailable, or a 32-bit\n"
-         "setup.exe that states no level, which installer detection would elevate, under asInvoker\n"
-         "or highestAvailable (execution-level); under a launcher that states no level,\n"
-         "requireAdministrator when only installer detection elevates the launcher, highestAvailable,\n"
-         "and a 32-bit setup.exe that states no level when detection leaves the launcher unelevated\n"
-         "(elevation); a DLL that setup.exe or a payload DLL loads through static imports, that the\n"
-         "payload does not ship and that is no DLL of Windows, so that Windows ends setup.exe at its\n"
-         "start where no copy is found (missing-dll); a program of the payload made with an installer\n"
-         "engine whose version a published advisory affects, named with the advisory and the version\n"
-         "that fixes it (vulnerable-engine; see ENGINES); resources of setup.exe that cannot\n"
-         "be read (manifest-xml); a payload DLL of another machine that only a delay-load reaches\n"
-         "(dll-machine); setup.exe, or a .exe or .dll of the payload, whose Authenticode signature\n"
-         "does not hold, which Windows treats as tampered with (signature-mismatch). Past\n"
-         "" + Text(kMostFindingsOfAKind) + " DLLs, one finding counts the rest.\n"
+         "- warning: exit status 0, refused by pack --strict;\n"
          "\n"
-         "- note: never refused: an asInvoker setup.exe, or one for another machine than x86 that\n"
-         "states no level, that runs elevated because installer detection elevates the launcher (a\n"
-         "32-bit setup.exe that states no level is elevated by detection itself) (elevation); a\n"
-         "launcher that runs elevated, by its manifest or by installer detection, which writes fixed\n"
-         "names into the user's temporary folder, where the user's unelevated programs can place\n"
-         "links beforehand or swap setup.exe before it starts (elevated-temp); a static import that the\n"
-         "program's DependentLoadFlags (LOAD_LIBRARY_SEARCH_SYSTEM32, 0x800) load from the system\n"
-         "folder on Windows 10 1607 and later, and a delay-load of a program that imports\n"
-         "SetDefaultDllDirectories (plantable-dll); names beyond ASCII packed with --codepage, which\n"
-         "the launcher writes right only where the machine's ANSI code page is the one given\n"
-         "(codepage); Thumbs.db, desktop.ini, .DS_Store, ._* and editors' backup files (*~, *.bak,\n"
-         "*.swp, #*#) found in a folder input, not given by name (stray-file); programs of the\n"
-         "payload signed by another signer than a signed setup.exe, which publisher rules of\n"
-         "application control tell apart (other-signer); an unsigned setup.exe, which application\n"
-         "control and the consent prompt judge by its own signature, as the launcher's does not cover\n"
-         "it once written: sign setup.exe itself before packing (unsigned-setup).\n"
+         "- note: never refused.\n"
          "\n"
+         "The codes, each with the severities it comes in:\n"
+         "\n" +
+             FindingItems() +
          "A launcher that states no execution level is left to Windows' installer detection, which\n"
          "elevates a 32-bit program when " +
              WordList(InstallerWords(), " or ") +

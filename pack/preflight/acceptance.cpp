@@ -10,7 +10,7 @@ void AcceptFindings(std::vector<Finding> &findings, const std::vector<std::strin
         std::string code = accept.substr(0, colon);
         bool named = false, accepted = false;
         for (Finding &finding : findings) {
-            if (finding.code != code || (colon != std::string::npos &&
+            if (CodeName(finding.code) != code || (colon != std::string::npos &&
                                          !SameFileName(finding.subject, std::string_view(accept).substr(colon + 1))))
                 continue;
             named = true;

@@ -20,14 +20,6 @@ const char kNeverStarts[] = "the launcher would end with status 0 on every machi
 
 namespace {
 
-const char kPlantableRemedy[] =
-    "redirect a DLL of Windows to the system folder in setup.exe's manifest, with <file name=\"NAME.dll\" "
-    "loadFrom=\"%SystemRoot%\\system32\\\"/> (see the README's Security section), which covers the DLLs of the "
-    "payload too; ship any other DLL in the payload or link it statically; a program that loads a DLL itself, "
-    "or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) first";
-const char kMissingRemedy[] =
-    "ship the DLL in the payload, or link it statically; if it is a DLL of Windows after all, accept it with "
-    "--accept missing-dll:NAME.dll";
 const char kInTemp[] = " first in the temporary folder, where other programs can place their own";
 // Most programs import a few hundred functions of kernel32.dll: enough to find one among them,
 // for the setup program and the payload DLLs together.
@@ -138,11 +130,11 @@ private:
         try {
             dll.emplace(node.file->range, node.file->name);
         } catch (const PackError &error) {
-            return Broken(node, "not-a-dll", "pack an intact " + node.file->name,
+            return Broken(node, FindingCode::kNotADll, "pack an intact " + node.file->name,
                           [&] { return error.what() + std::string(": no DLL"); });
         }
         if (dll->Machine() != node.importerMachine)
-            return Broken(node, "dll-machine", "ship a DLL of the same machine as the program that imports it", [&] {
+            return Broken(node, FindingCode::kDllMachine, "", [&] {
                 return Chain(node.link) + " is built for machine " + Hex(dll->Machine()) + ", the program importing "
                        "it for " + Hex(node.importerMachine) + ": Windows cannot load it into that process";
             });
@@ -153,7 +145,7 @@ private:
     // all along the chain, and fails at its first call when a delay-load is on it. Past
     // kMostFindingsOfAKind they are counted, and their problems never put into words.
     template <typename Problem>
-    void Broken(const Node &node, const char *code, const std::string &remedy, Problem problem)
+    void Broken(const Node &node, FindingCode code, const std::string &remedy, Problem problem)
     {
         bool refusal = !node.delayLoaded;
         if (++broken_ > kMostFindingsOfAKind) {
@@ -192,8 +184,8 @@ private:
         } catch (const PackError &error) {
             auto problem = [&] { return Chain(node.link) + ": its import tables cannot be read (" + error.what() + ")"; };
             if (node.file)
-                return Broken(node, "not-a-dll", "pack an intact " + node.file->name, problem);
-            findings_.push_back({Severity::Refusal, "not-a-program", "", problem() + ": " + kNeverStarts,
+                return Broken(node, FindingCode::kNotADll, "pack an intact " + node.file->name, problem);
+            findings_.push_back({Severity::Refusal, FindingCode::kNotAProgram, "", problem() + ": " + kNeverStarts,
                                  "pack an intact " + links_[0].name});
         }
     }
@@ -239,7 +231,7 @@ private:
                           " imports " + Quoted(dll.name) + ", which the payload does not ship and Windows does not "
                               "have: where no copy is found, Windows ends " + links_[0].name + " at its start "
                               "(0xC0000135) and the launcher with status 0; Windows looks for it" + kInTemp,
-                          "missing-dll", kMissingRemedy);
+                          FindingCode::kMissingDll);
         if (!dll.delayLoaded && systemFirst)
             return Report(node, dll.name, Severity::Note,
                           " imports " + Quoted(dll.name) + ", which its DependentLoadFlags (" +
@@ -256,14 +248,14 @@ private:
     // Each DLL once: the first kMostFindingsOfAKind by name, the rest counted. what follows the
     // chain to the importer.
     void Report(const Node &node, const std::string &dll, Severity severity, const std::string &what,
-                const char *code = "plantable-dll", const char *remedy = kPlantableRemedy)
+                FindingCode code = FindingCode::kPlantableDll)
     {
         std::string lower = AsciiLower(dll);
         if (reported_.count(lower))
             return;
         if (reported_.size() < kMostFindingsOfAKind) {
             reported_.insert(lower);
-            findings_.push_back({severity, code, dll, Chain(node.link) + what, remedy});
+            findings_.push_back({severity, code, dll, Chain(node.link) + what});
             return;
         }
         if (more_.insert(lower).second)
@@ -273,16 +265,15 @@ private:
     void CountTheRest()
     {
         if (broken_ > kMostFindingsOfAKind)
-            findings_.push_back({brokenRefused_ ? Severity::Refusal : Severity::Warning, "not-a-dll", "",
+            findings_.push_back({brokenRefused_ ? Severity::Refusal : Severity::Warning, FindingCode::kNotADll, "",
                                  std::to_string(broken_ - kMostFindingsOfAKind) + " more DLLs of the payload beyond "
                                      "the " + std::to_string(kMostFindingsOfAKind) + " named cannot load",
                                  "ship intact DLLs of the same machine as the programs that import them"});
         if (more_.empty())
             return;
-        findings_.push_back({moreWarned_ ? Severity::Warning : Severity::Note, "plantable-dll", "",
+        findings_.push_back({moreWarned_ ? Severity::Warning : Severity::Note, FindingCode::kPlantableDll, "",
                              std::to_string(more_.size()) + " more DLLs beyond the " +
-                                 std::to_string(kMostFindingsOfAKind) + " named, which Windows looks for" + kInTemp,
-                             kPlantableRemedy});
+                                 std::to_string(kMostFindingsOfAKind) + " named, which Windows looks for" + kInTemp});
     }
 
     std::vector<Finding> &findings_;

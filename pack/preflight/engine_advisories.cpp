@@ -64,7 +64,7 @@ std::vector<Finding> CheckPayloadEngines(const std::vector<PayloadFile> &payload
             if (VersionBefore(fixed, advisory->fixed))
                 fixed = advisory->fixed;
         for (const EngineAdvisory *advisory : advisories)
-            findings.push_back({Severity::Warning, "vulnerable-engine", advisory->id,
+            findings.push_back({Severity::Warning, FindingCode::kVulnerableEngine, advisory->id,
                                 file.name + " was made with " + EngineText(engine) + ", which " + advisory->id +
                                     " affects (fixed in " + advisory->fixed + "): " + advisory->meaning + " (" +
                                     advisory->source + ")",

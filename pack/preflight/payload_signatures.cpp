@@ -39,7 +39,7 @@ std::string NameList(const std::vector<std::string> &names)
 
 Finding Tampered(const std::string &name, const std::string &fault)
 {
-    return {Severity::Warning, "signature-mismatch", name,
+    return {Severity::Warning, FindingCode::kSignatureMismatch, name,
             name + " carries a signature that does not hold (" + fault + "): Windows treats it as tampered with",
             "sign " + name + " again after its last change, or pack it unsigned"};
 }
@@ -54,7 +54,7 @@ std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payl
     if (!setupSignatures)
         return findings; // no program: the check of setup.exe says so
     if (!setupSignatures->present)
-        findings.push_back({Severity::Note, "unsigned-setup", setup->name,
+        findings.push_back({Severity::Note, FindingCode::kUnsignedSetup, setup->name,
                             setup->name + " is not signed: application control (WDAC, AppLocker publisher rules) and "
                                           "the consent prompt see its own signature, not the launcher's",
                             "sign " + setup->name + " itself before packing; the launcher's signature does not "
@@ -76,10 +76,9 @@ std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payl
             bySigner[signatures->Signer()].push_back(file.name);
     }
     for (const auto &[signer, names] : bySigner)
-        findings.push_back({Severity::Note, "other-signer", signer,
+        findings.push_back({Severity::Note, FindingCode::kOtherSigner, signer,
                             NameList(names) + (names.size() == 1 ? " is" : " are") + " signed by " + signer + ", " +
                                 setup->name + " by " + setupSigner +
-                                ": publisher rules that allow the one do not allow the other",
-                            ""});
+                                ": publisher rules that allow the one do not allow the other"});
     return findings;
 }

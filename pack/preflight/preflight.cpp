@@ -29,7 +29,7 @@ ManifestFacts ReadManifest(const Resource *manifest, const std::string &what, st
     try {
         return ReadManifestFacts(*manifest, what);
     } catch (const PackError &error) {
-        findings.push_back({Severity::Refusal, "manifest-xml", "",
+        findings.push_back({Severity::Refusal, FindingCode::kManifestXml, "",
                             error.what() + std::string(": Windows starts no program whose manifest it cannot read"),
                             "correct the manifest"});
         return {};
@@ -42,7 +42,7 @@ void CheckKind(const PeImage &image, const std::string &name, const std::string 
 {
     const std::string remedy = "pack the setup program's own executable as " + name;
     auto refuse = [&](const std::string &problem) {
-        findings.push_back({Severity::Refusal, "not-a-program", "", named + problem + ": " + kNeverStarts, remedy});
+        findings.push_back({Severity::Refusal, FindingCode::kNotAProgram, "", named + problem + ": " + kNeverStarts, remedy});
     };
     if (image.Characteristics() & kFileDll)
         refuse(" is a DLL, not a program");
@@ -57,17 +57,17 @@ void CheckMachine(const PeImage &image, const std::string &name, std::vector<Fin
 {
     uint16_t machine = image.Machine();
     if (machine == kMachineAmd64)
-        findings.push_back({Severity::Warning, "machine", "x64",
+        findings.push_back({Severity::Warning, FindingCode::kMachine, "x64",
                             name + " is a 64-bit x64 program: it cannot start on 32-bit Windows, where the "
                                    "launcher itself runs",
                             "pack a 32-bit x86 " + name + ", or one that starts the 64-bit program itself"});
     else if (machine == kMachineArm64)
-        findings.push_back({Severity::Warning, "machine", "ARM64",
+        findings.push_back({Severity::Warning, FindingCode::kMachine, "ARM64",
                             name + " is an ARM64 program: it starts on ARM64 Windows only, not on x86 or x64",
                             "pack a 32-bit x86 " + name + ", which starts on all three, or one that starts the "
                             "ARM64 program itself"});
     else if (machine != kMachineI386)
-        findings.push_back({Severity::Warning, "machine", Hex(machine),
+        findings.push_back({Severity::Warning, FindingCode::kMachine, Hex(machine),
                             name + " is built for machine " + Hex(machine) +
                                 ", not x86: it cannot start on x86, x64 or ARM64 Windows",
                             "pack a 32-bit x86 " + name});
@@ -79,7 +79,7 @@ void CheckManifestLevels(ExecutionLevel launcher, ExecutionLevel setup, bool set
 {
     auto add = [&](Severity severity, const std::string &message) {
         // setup.exe without a manifest has no level to match.
-        findings.push_back({severity, "execution-level", LevelName(setup), message,
+        findings.push_back({severity, FindingCode::kExecutionLevel, LevelName(setup), message,
                             setupDetected ? "give " + name + " an execution level in a manifest of its own, or give "
                                                 "--manifest with a requireAdministrator manifest"
                                           : "give both manifests the same execution level"});
@@ -114,7 +114,7 @@ void CheckUndetected(const std::string &fileName, ExecutionLevel setup, bool set
                                  Quoted(fileName) + " nor its version information holds " +
                                  WordList(InstallerWords(), " or ") + ": Windows starts it unelevated, so ";
     auto add = [&](const std::string &message, const std::string &remedy, Severity severity = Severity::Warning) {
-        findings.push_back({severity, "elevation", LevelName(setup), message, remedy});
+        findings.push_back({severity, FindingCode::kElevation, LevelName(setup), message, remedy});
     };
     // As under an asInvoker launcher: no machine with UAC on starts it, for any user.
     if (setup == ExecutionLevel::kRequireAdministrator)
@@ -139,7 +139,7 @@ void CheckDetected(const std::string &detection, ExecutionLevel setup, bool setu
                    std::vector<Finding> &findings)
 {
     auto add = [&](Severity severity, const std::string &message, const std::string &remedy) {
-        findings.push_back({severity, "elevation", LevelName(setup), message, remedy});
+        findings.push_back({severity, FindingCode::kElevation, LevelName(setup), message, remedy});
     };
     const std::string onlyDetection = "only Windows' installer detection, which " + detection +
                                       " sets off, elevates the launcher, which states no execution level; where "
@@ -166,7 +166,7 @@ void CheckDetected(const std::string &detection, ExecutionLevel setup, bool setu
 void CheckUiAccess(const ManifestFacts &manifest, const std::string &name, std::vector<Finding> &findings)
 {
     if (manifest.uiAccess)
-        findings.push_back({Severity::Refusal, "ui-access", "",
+        findings.push_back({Severity::Refusal, FindingCode::kUiAccess, "",
                             name + "'s manifest asks for uiAccess=\"true\": Windows starts such a program only "
                                    "signed and from a secure folder (Program Files, the system folder), never from "
                                    "the temporary folder, so " + kNeverStarts,
@@ -179,7 +179,7 @@ void CheckUiAccess(const ManifestFacts &manifest, const std::string &name, std::
 // writes elsewhere (CWE-59), and setup.exe can be swapped between its write and its start.
 void ElevatedTempNote(const std::string &why, const std::string &name, std::vector<Finding> &findings)
 {
-    findings.push_back({Severity::Note, "elevated-temp", "",
+    findings.push_back({Severity::Note, FindingCode::kElevatedTemp, "",
                         "the launcher runs elevated (" + why + ") and writes its files under fixed names into the "
                         "user's temporary folder, which every unelevated program of that user can fill with links "
                         "beforehand (a write as administrator wherever a link points) or change between the write "
@@ -198,7 +198,7 @@ void CheckLevels(const LauncherFacts &launcher, ExecutionLevel setup, bool setup
                                          "the launcher's manifest", findings);
     ExecutionLevel launcherLevel = launcherManifest.level;
     if (launcherManifest.uiAccess)
-        findings.push_back({Severity::Refusal, "ui-access", "launcher",
+        findings.push_back({Severity::Refusal, FindingCode::kUiAccess, "launcher",
                             "the launcher's manifest asks for uiAccess=\"true\": Windows starts such a program only "
                             "signed and from a secure folder (Program Files, the system folder), which a downloaded "
                             "launcher never is, so it starts on no machine",
@@ -232,7 +232,7 @@ std::vector<Finding> ProgramFindings(const PayloadFile &setup, const std::vector
     try {
         image.emplace(setup.range, named);
     } catch (const PackError &error) {
-        findings.push_back({Severity::Refusal, "not-a-program", "",
+        findings.push_back({Severity::Refusal, FindingCode::kNotAProgram, "",
                             error.what() + std::string(": no Windows program, so ") + kNeverStarts,
                             "pack the setup program's own executable as " + name});
         return findings;
@@ -242,7 +242,7 @@ std::vector<Finding> ProgramFindings(const PayloadFile &setup, const std::vector
     try {
         resources.emplace(*image);
     } catch (const PackError &error) {
-        findings.push_back({Severity::Warning, "manifest-xml", "",
+        findings.push_back({Severity::Warning, FindingCode::kManifestXml, "",
                             name + ": its resources cannot be read (" + error.what() + "), nor its manifest",
                             "pack an intact " + name});
     }
@@ -284,7 +284,7 @@ std::optional<Finding> CodePageNote(const std::vector<std::string> &names, std::
         return std::nullopt;
     const std::string number = std::to_string(*codePage);
     const CodePageInfo *info = FindCodePage(*codePage);
-    return Finding{Severity::Note, "codepage", number,
+    return Finding{Severity::Note, FindingCode::kCodePage, number,
                    "names beyond ASCII are packed for code page " + number + " (" + (info ? info->name : "unknown") +
                        "): the launcher writes them right only on machines whose ANSI code page is " + number +
                        "; elsewhere it writes them differently and " + SETUP_PROGRAM_NAME +

@@ -11,30 +11,7 @@
 #include "branding/manifest_facts.h"
 #include "files/file_range.h"
 #include "pe/resource_tree.h"
-
-enum class Severity {
-    Refusal, // the launcher could start the setup program on no machine
-    Warning, // it fails on some machines, or is unsafe; --strict refuses it
-    Note,    // it works, perhaps not as the publisher expects
-};
-
-// What each severity is called, in its order: in list --json, and where a line of text starts.
-struct SeverityWords {
-    const char *word;
-    const char *label;
-};
-constexpr SeverityWords kSeverityWords[] = {{"refusal", "error"}, {"warning", "warning"}, {"note", "note"}};
-
-inline const SeverityWords &WordsOf(Severity severity) { return kSeverityWords[static_cast<int>(severity)]; }
-
-struct Finding {
-    Severity severity = Severity::Warning;
-    std::string code;    // the kind of finding, stable for scripts: "plantable-dll", "machine", ...
-    std::string subject; // the DLL, level or code page concerned; empty when none
-    std::string message; // one line naming the setup program and the problem
-    std::string remedy;  // what the publisher changes; several findings may share one; empty for none
-    bool accepted = false; // named by --accept: shown, but no longer failing --strict
-};
+#include "preflight/findings.h"
 
 // A file of the payload: its entry's name, where its bytes are, and whether it came from a
 // folder input rather than being named itself.

@@ -26,9 +26,8 @@ std::vector<Finding> CheckListedSetup(const PackedFile &table, const LauncherFac
 {
     std::vector<Finding> findings;
     if (!SetupEntry(table.Entries())) {
-        findings.push_back({Severity::Refusal, "no-setup", "",
-                            "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0",
-                            ""});
+        findings.push_back({Severity::Refusal, FindingCode::kNoSetup, "",
+                            "no " SETUP_PROGRAM_NAME " entry: the launcher would start nothing and end with status 0"});
     } else {
         std::vector<PayloadFile> payload;
         for (const auto &entry : table.Entries())

@@ -24,7 +24,7 @@ std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, cons
                                       CodePage codePage, Refusing policy, const std::vector<std::string> &accepts = {});
 
 // The findings for the setup program of a table read back, packed into launcher (whose name is
-// the listed file's), with a refusal of code "no-setup" when it has none.
+// the listed file's), with a refusal (FindingCode::kNoSetup) when it has none.
 std::vector<Finding> CheckListedSetup(const PackedFile &table, const LauncherFacts &launcher, CodePage codePage,
                                       const std::vector<std::string> &accepts = {});
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kRemedy[] = "delete such files from the folders given, or give the files to pack by name";
-
 // What left a file of this name, or null for none of those known.
 const char *LeftBy(std::string_view name)
 {
@@ -36,14 +34,12 @@ void AddStrayFileNotes(const std::vector<PayloadFile> &payload, std::vector<Find
         const char *leftBy = file.fromFolder ? LeftBy(file.name) : nullptr;
         if (!leftBy || ++found > kMostFindingsOfAKind)
             continue;
-        findings.push_back({Severity::Note, "stray-file", file.name,
+        findings.push_back({Severity::Note, FindingCode::kStrayFile, file.name,
                             PathInMessage(file.range.path) + " came in with its folder: " + leftBy +
-                                ", which the setup program hardly needs, and the launcher writes it too",
-                            kRemedy});
+                                ", which the setup program hardly needs, and the launcher writes it too"});
     }
     if (found > kMostFindingsOfAKind)
-        findings.push_back({Severity::Note, "stray-file", "",
+        findings.push_back({Severity::Note, FindingCode::kStrayFile, "",
                             std::to_string(found - kMostFindingsOfAKind) + " more such files beyond the " +
-                                std::to_string(kMostFindingsOfAKind) + " named came in with their folders",
-                            kRemedy});
+                                std::to_string(kMostFindingsOfAKind) + " named came in with their folders"});
 }

@@ -200,7 +200,7 @@ void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
     for (const auto &finding : findings) {
         json.BeginObject();
         json.StringField("severity", WordsOf(finding.severity).word);
-        json.StringField("code", finding.code);
+        json.StringField("code", CodeName(finding.code));
         json.OptionalField("subject", Given(finding.subject));
         json.StringField("message", finding.message);
         json.Key("remedy");

@@ -123,7 +123,7 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     listed.findings =
         CheckListedSetup(table, {table.Resources(), fs::u8path(file).filename().u8string(), manifest}, codePage, accepts);
     if (table.TrailingBytes())
-        listed.findings.push_back({Severity::Note, "trailing-bytes", "",
-                                   table.TrailingBytesText() + "; the launcher ignores what follows its entries", ""});
+        listed.findings.push_back({Severity::Note, FindingCode::kTrailingBytes, "",
+                                   table.TrailingBytesText() + "; the launcher ignores what follows its entries"});
     return listed;
 }

@@ -47,7 +47,7 @@ struct ListedFile {
     ProgramManifestFacts manifest;
     std::optional<Authenticode> signature; // of a launcher; none for a raw table
     std::optional<std::string> setupName; // the entry the launcher starts
-    std::vector<Finding> findings;        // for that entry; a "no-setup" refusal without one
+    std::vector<Finding> findings;        // for that entry; a refusal (FindingCode::kNoSetup) without one
     std::optional<std::string> sha256;    // the file's own, with the inventory
 };
 

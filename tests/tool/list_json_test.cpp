@@ -151,7 +151,7 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     parser.Field(note, "findings.0.severity", "\"note\"");
     parser.Field(note, "findings.0.code", "\"codepage\"");
     parser.Field(note, "findings.0.subject", "\"1252\"");
-    parser.Field(note, "findings.0.remedy", "null");
+    parser.Field(note, "findings.0.remedy", "0");
     parser.Field(Json({table.string()}), "kind", "\"table\"");
     parser.Field(Json({table.string()}), "tables.0.language", "null");
     parser.Field(Json({BuildFile("language-launchers/german.exe").string()}), "tables.0.language", "1031");

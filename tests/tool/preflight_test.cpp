@@ -377,10 +377,16 @@ TEST(PreflightCodePage, NotesNamesBeyondAscii)
                                  " (" + c.name + "): the launcher writes them right only on machines whose ANSI "
                                  "code page is " + c.codePage + "; elsewhere it writes them differently and "
                                  "setup.exe may not find them; ASCII names work everywhere\n";
-        // Then, from pack, the note on the unsigned setup.exe.
-        EXPECT_EQ(packed.err, "launcher-pack: " + note + UnsignedSetupLines());
-        EXPECT_EQ(tabled.err, "launcher-pack: " + note);
-        EXPECT_THAT(list.out, testing::EndsWith("\n" + note + UnsignedSetupLines("")));
+        const std::string remedy = "note: pack for the code page of the customers' machines, or rename the files "
+                                   "to ASCII\n";
+        // Then, from pack, the note on the unsigned setup.exe; then each one's remedy.
+        std::string unsigned_ = UnsignedSetupLines("");
+        size_t split = unsigned_.find("\nnote: ") + 1;
+        std::string unsignedNote = unsigned_.substr(0, split), unsignedRemedy = unsigned_.substr(split);
+        EXPECT_EQ(packed.err, "launcher-pack: " + note + "launcher-pack: " + unsignedNote + "launcher-pack: " + remedy +
+                                  "launcher-pack: " + unsignedRemedy);
+        EXPECT_EQ(tabled.err, "launcher-pack: " + note + "launcher-pack: " + remedy);
+        EXPECT_THAT(list.out, testing::EndsWith("\n" + note + unsignedNote + remedy + unsignedRemedy));
     }
 }
 
