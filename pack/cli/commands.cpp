@@ -30,6 +30,11 @@ Option Accept(std::string description)
             nullptr,           OptionValues::kText};
 }
 
+Option Trust(std::string description)
+{
+    return {OptionId::kTrust, "FILE.pem", std::move(description), OptionKind::kRepeatable};
+}
+
 Option Flag(OptionId id, std::string description) { return {id, "", std::move(description), OptionKind::kFlag}; }
 
 Option Required(OptionId id, const char *value, std::string description, OptionValues values = OptionValues::kFiles)
@@ -120,7 +125,11 @@ Command ListCommand()
                   "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "
                   "name, each once. Errors still go to "
                   "standard error, and standard output is then empty."),
-             Accept("marks findings as pack's does; one that names no finding is an error")},
+             Accept("marks findings as pack's does; one that names no finding is an error"),
+             Trust("judges each signature's trust too: its chain must end at a certificate of FILE.pem (PEM, any "
+                   "number of them; the option may be given many times), each certificate of it valid at the "
+                   "signing time (its time stamp's when that is trusted too), the signer's for code signing; "
+                   "revocation is not checked")},
             "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in order: size in "
             "bytes and name, then the number of files and their total size. A launcher with tables in more than one "
             "language is refused. For a launcher it then shows its branding: each icon with its images' sizes and "
@@ -154,9 +163,11 @@ Command VerifyCommand()
             {CodePage("as for pack; without it, the one LAUNCHER records it was packed for"),
              Flag(OptionId::kRequireSignature, "an unsigned launcher fails: \"signature: none: ...\""),
              {OptionId::kSigner, "NAME",
-              "the signer certificate's common name must be NAME: implies --require-signature; both are refused for "
-              "a raw table",
-              OptionKind::kValue, false, nullptr, OptionValues::kText}},
+              "the primary signature must be trusted and its signer certificate's common name be NAME: implies "
+              "--require-signature and needs --trust, as anyone can make a certificate of any name; both are "
+              "refused for a raw table",
+              OptionKind::kValue, false, nullptr, OptionValues::kText},
+             Trust("a signature must also be trusted, as for list: \"signature: not trusted: ...\" otherwise")},
             "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table that table and "
             "pack make of the INPUT files: the same entries, in the same order, with the same names and bytes. "
             "Inputs as for pack, which refuses the same inputs. The files are compared a chunk at a time, so memory "
@@ -170,8 +181,9 @@ Command VerifyCommand()
             "  differs NAME: same size, other bytes\n"
             "  order: NAME is entry K, the inputs make it entry J\n"
             "A launcher without one table, and an input that changes while it is read, are errors.\n"
-            "A signed launcher's Authenticode signatures are checked too (integrity and the signer's name, not trust "
-            "in a root): a line each for what fails, and exit status 1. The digest is the one Windows takes (the "
+            "A signed launcher's Authenticode signatures are checked too: that each is intact (nothing it covers "
+            "changed, its carried certificates each signed by their issuer) and, with --trust, trusted (TRUST in "
+            "the man page); a line each for what fails, and exit status 1. The digest is the one Windows takes (the "
             "headers but the checksum and the certificate table's entry, each section's data in file order, then "
             "what follows up to the table); the table must lie after the headers and every section's data, on an "
             "8-byte boundary, and end the file; each of its records must have revision 0x0200, type "
@@ -186,10 +198,13 @@ Command VerifyCommand()
             "  signature: certificate table record N has revision R, where Windows takes ...\n"
             "  signature: the image digest is md5, which Windows refuses\n"
             "  signature: unsupported digest algorithm OID OID\n"
-            "or \"signature: intact, signed by NAME\" when all holds.\n",
+            "  signature: the certificate of SUBJECT is not signed by its issuer, ...\n"
+            "  signature: not trusted: ...\n"
+            "or \"signature: intact, signed by NAME\" when all holds, and with --trust \"signature: trusted at TIME "
+            "...; revocation is not checked\".\n",
             "launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
             "launcher-pack verify --codepage 1252 my-setup.exe dist/\n"
-            "launcher-pack verify --signer \"Example Ltd\" my-setup.exe dist/\n"};
+            "launcher-pack verify --trust roots.pem --signer \"Example Ltd\" my.exe dist/\n"};
 }
 
 Command SbomCommand()
@@ -198,7 +213,8 @@ Command SbomCommand()
             "sbom",
             "FILE",
             {CodePage("as for list"),
-             {OptionId::kOutput, "OUT", "the file to write; without it, the document goes to standard output"}},
+             {OptionId::kOutput, "OUT", "the file to write; without it, the document goes to standard output"},
+             Trust("judges trust as for list, for the trusted property")},
             "Writes what FILE, a launcher or a raw table, carries as a software bill of materials: a CycloneDX 1.6 "
             "document in JSON, to standard output or to OUT. FILE is its subject, with its SHA-256 and, for a "
             "launcher, the product, version and company of its version information; each entry of the table is a "

@@ -33,6 +33,7 @@ enum class OptionId {
     kJson,
     kRequireSignature,
     kSigner,
+    kTrust,
 };
 
 // Each option's name, once, whichever commands take it; in the order of OptionId.
@@ -53,6 +54,7 @@ constexpr std::pair<OptionId, const char *> kOptionNames[] = {
     {OptionId::kJson, "--json"},
     {OptionId::kRequireSignature, "--require-signature"},
     {OptionId::kSigner, "--signer"},
+    {OptionId::kTrust, "--trust"},
 };
 
 constexpr bool OptionNamesInOrder()

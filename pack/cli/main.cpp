@@ -150,11 +150,21 @@ int RunPack(const Arguments &args)
     return 0;
 }
 
+// The roots --trust names, read; none without it.
+std::optional<platform::TrustRoots> TrustOption(const Arguments &args)
+{
+    std::vector<std::string> files = args.Values(OptionId::kTrust);
+    if (files.empty())
+        return std::nullopt;
+    return ReadTrustRoots(files);
+}
+
 int RunList(const Arguments &args)
 {
     std::string file = OneOperand(args);
-    ListedFile listed =
-        ReadListedFile(file, NamesCodePage(args, file), args.Has(OptionId::kHash), args.Values(OptionId::kAccept));
+    std::optional<platform::TrustRoots> roots = TrustOption(args);
+    ListedFile listed = ReadListedFile(file, NamesCodePage(args, file), args.Has(OptionId::kHash),
+                                       args.Values(OptionId::kAccept), false, roots ? &*roots : nullptr);
     std::cout << (args.Has(OptionId::kJson) ? ListJson(listed) : ListText(listed));
     return 0;
 }
@@ -163,10 +173,15 @@ int RunVerify(const Arguments &args)
 {
     if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
+    if (args.Value(OptionId::kSigner) && args.Values(OptionId::kTrust).empty())
+        throw UsageError("--signer needs --trust FILE.pem: anyone can make a certificate with any name, so only "
+                         "a signature whose chain ends at a root you trust proves who signed");
     CodePage codePage = NamesCodePage(args, args.Operands().front());
     std::vector<InputFile> inputs =
         CheckedInputs(std::vector<std::string>(args.Operands().begin() + 1, args.Operands().end()), codePage);
-    SignatureRequirement requirement{args.Has(OptionId::kRequireSignature), args.Value(OptionId::kSigner)};
+    std::optional<platform::TrustRoots> roots = TrustOption(args);
+    SignatureRequirement requirement{args.Has(OptionId::kRequireSignature), args.Value(OptionId::kSigner),
+                                     roots ? &*roots : nullptr};
     Verification verification = Verify(args.Operands().front(), inputs, codePage, requirement);
     std::cout << VerifyText(verification);
     return verification.Passed() ? 0 : 1;
@@ -192,7 +207,8 @@ int RunSbom(const Arguments &args)
     std::optional<std::string> output = args.Value(OptionId::kOutput);
     if (output)
         CheckOutputIsNoInput(fs::u8path(*output), {fs::u8path(file)});
-    std::string document = SbomJson(ReadListedFile(file, codePage, true, {}, true), tool);
+    std::optional<platform::TrustRoots> roots = TrustOption(args);
+    std::string document = SbomJson(ReadListedFile(file, codePage, true, {}, true, roots ? &*roots : nullptr), tool);
     if (!output) {
         std::cout << document;
         return 0;

@@ -188,8 +188,8 @@ const NameKey kNameKeys[] = {
 
 const char kCommonNameOid[] = "2.5.4.3";
 
-// A distinguished name as RFC 4514 writes it, the most specific attribute first, with the
-// separator Windows shows: "CN=Example Signer, O=Example Publisher, C=DE".
+} // namespace
+
 std::string NameText(const std::vector<platform::NameAttribute> &name)
 {
     std::string text;
@@ -209,6 +209,8 @@ std::string NameText(const std::vector<platform::NameAttribute> &name)
     }
     return text;
 }
+
+namespace {
 
 std::string CommonName(const std::vector<platform::NameAttribute> &name)
 {
@@ -245,7 +247,7 @@ TimeStamp Rfc3161(const platform::Attribute &attribute, const platform::Signer &
     std::vector<DerElement> info = DerChildren(DerAt(content, 0, kDerSequence).value);
     if (info.size() < 5 || info[2].tag != kDerSequence)
         throw content.Error(0, "a time stamp's TSTInfo of " + std::to_string(info.size()) + " elements");
-    TimeStamp stamp{"RFC 3161", DerTime(info[4]), "", false};
+    TimeStamp stamp{"RFC 3161", DerTime(info[4]), "", false, std::nullopt, {}};
     std::vector<DerElement> imprint = DerChildren(info[2].value);
     if (imprint.size() != 2 || imprint[0].tag != kDerSequence || imprint[1].tag != kDerOctetString)
         throw info[2].value.Error(0, "a time stamp's message imprint that is no digest");
@@ -256,6 +258,8 @@ TimeStamp Rfc3161(const platform::Attribute &attribute, const platform::Signer &
         const platform::Signer &signer = data.signers[0];
         if (signer.certificate)
             stamp.signer = NameText(signer.certificate->subject);
+        stamp.certificate = signer.certificate;
+        stamp.carried = data.certificates;
         stamp.valid = covers && SignerValid(data, signer, what + ": time stamp");
     }
     return stamp;
@@ -271,7 +275,7 @@ TimeStamp Countersignature(const platform::Attribute &attribute, const std::stri
         for (const DerElement &signedAttribute : DerChildren(field.value)) {
             std::vector<DerElement> parts = DerChildren(signedAttribute.value);
             if (parts.size() == 2 && DerOid(parts[0]) == kSigningTimeOid)
-                return {"countersignature", DerTime(DerAt(parts[1].value, 0)), "", std::nullopt};
+                return {"countersignature", DerTime(DerAt(parts[1].value, 0)), "", std::nullopt, std::nullopt, {}};
         }
     }
     throw view.Error(0, "a countersignature without a signing time");
@@ -315,6 +319,8 @@ public:
             signature.nested = nested;
             if (signer.certificate)
                 PutCertificate(signature, *signer.certificate);
+            signature.certificate = signer.certificate;
+            signature.carried = data.certificates;
             signature.digestAlgorithm = DigestName(algorithm);
             std::optional<std::string> digest = digests_.Of(algorithm);
             signature.digestMatches = digest && *digest == signedDigest;

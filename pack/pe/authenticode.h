@@ -1,9 +1,8 @@
 // An image's Authenticode signatures: the certificate table (the security directory's
 // WIN_CERTIFICATE records) and, in each, the PKCS#7 SignedData with its signatures, nested
 // ones included, checked against the image's own digest as Windows takes it, and the table's
-// place and records against the rules Windows enforces. This checks integrity and names the
-// signer; whether the signer is trusted is the customer's machine's decision, so no chain is
-// built to a root.
+// place and records against the rules Windows enforces. These are the facts; the verdict on
+// them, intact and trusted, is pe/signature_verdict.h's.
 #ifndef PACK_PE_AUTHENTICODE_H
 #define PACK_PE_AUTHENTICODE_H
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "pe/pe_image.h"
+#include "platform/signed_data.h"
 
 struct TimeStamp {
     std::string kind;   // "RFC 3161" or "countersignature"
@@ -21,6 +21,9 @@ struct TimeStamp {
     // Whether the stamp's signature holds and covers the signature it stamps; not checked for
     // the older countersignatures.
     std::optional<bool> valid;
+    // The authority's certificate and those the stamp carries, for its chain.
+    std::optional<platform::Certificate> certificate;
+    std::vector<platform::Certificate> carried;
 };
 
 // An unsigned attribute of a signature that is neither a nested signature nor a time stamp:
@@ -44,6 +47,9 @@ struct Signature {
     bool signatureValid = false; // the signer's signature over what it signed holds
     std::optional<TimeStamp> timeStamp;
     std::vector<UnsignedBlob> unsignedBlobs;
+    // The signer's certificate and those the signature carries, for its chain.
+    std::optional<platform::Certificate> certificate;
+    std::vector<platform::Certificate> carried;
 };
 
 struct Authenticode {
@@ -63,6 +69,10 @@ struct Authenticode {
     // The first signature's signer's common name; empty when unsigned.
     std::string Signer() const;
 };
+
+// A distinguished name as RFC 4514 writes it, the most specific attribute first, with the
+// separator Windows shows: "CN=Example Signer, O=Example Publisher, C=DE".
+std::string NameText(const std::vector<platform::NameAttribute> &name);
 
 // Reads image's certificate table and checks each signature in it; what cannot be read is
 // told in unreadable, not thrown, so that a listing goes on.

@@ -25,6 +25,9 @@ struct Certificate {
     std::string serial;                 // big-endian, as the certificate has it
     int64_t notBefore = 0;              // seconds since 1970, UTC
     int64_t notAfter = 0;
+    // The extended key usages' OIDs; none when the certificate has no such extension.
+    std::vector<std::string> usages;
+    std::vector<unsigned char> der; // the whole certificate
 };
 
 // An attribute of a signer: its type and the DER of its first value.
@@ -50,6 +53,7 @@ struct SignedData {
     // data, the contents of its DER element.
     std::vector<unsigned char> content;
     std::vector<Signer> signers;
+    std::vector<Certificate> certificates; // all the message carries, in its order
 };
 
 // What both hosts say of bytes their library does not take for a SignedData.
@@ -58,6 +62,43 @@ inline constexpr char kNotSignedData[] = "not PKCS#7 SignedData";
 // Reads the DER ContentInfo of a SignedData in der; throws PackError naming der.What() when it
 // is none.
 SignedData ReadSignedData(const ByteView &der);
+
+// Whether certificate's signature verifies with issuer's key (broken algorithms allowed:
+// whether they are still trusted is the chain's question).
+bool SignedBy(const Certificate &certificate, const Certificate &issuer);
+
+// The certificates of PEM files a publisher trusts as roots.
+struct TrustRoots {
+    std::vector<Certificate> certificates;
+};
+
+// What both hosts say of a --trust file without a certificate.
+inline constexpr char kNoRoots[] = "holds no PEM certificate (-----BEGIN CERTIFICATE-----) to trust";
+
+// Adds the certificates of pem, the bytes of file, to roots; throws FileError naming file when
+// it holds none.
+void AddTrustRoots(TrustRoots &roots, const std::string &file, const std::vector<unsigned char> &pem);
+
+// Where a chain to roots ends: the certificates from the leaf to the root, or why there is none.
+// Dates are not checked here: the caller judges them at the signing time.
+struct Chain {
+    std::vector<Certificate> path; // the leaf first, a root of the set last
+    std::string problem;          // empty when the path ends at a root
+};
+
+// The first certificate on the way from leaf through carried that carried names an issuer of
+// but whose signature no such issuer's key verifies: an edited certificate. Null when none.
+const Certificate *BrokenLink(const Certificate &leaf, const std::vector<Certificate> &carried);
+
+// The path from leaf through the carried certificates, each signed by the next, to the first
+// that is a root or that a root signs (that root last); it stops where no issuer is found.
+Chain CarriedPath(const Certificate &leaf, const std::vector<Certificate> &carried, const TrustRoots &roots);
+
+// The chain from leaf through the certificates carried with it to one of roots, each signed
+// by the next, its constraints as the host's library checks them for usageOid (revocation is
+// not checked: that needs the network).
+Chain BuildChain(const Certificate &leaf, const std::vector<Certificate> &carried, const TrustRoots &roots,
+                 const char *usageOid);
 
 } // namespace platform
 

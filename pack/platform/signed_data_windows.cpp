@@ -5,10 +5,12 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 
 #include "base/der.h"
+#include "base/error.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -91,8 +93,26 @@ int64_t Seconds(const FILETIME &time)
     return since >= 0 ? since / 10000000 : (since - 9999999) / 10000000;
 }
 
-Certificate CertificateFacts(const CERT_INFO &info)
+// The OIDs of the certificate's extended key usage extension; none without one.
+std::vector<std::string> Usages(const CERT_CONTEXT &context)
 {
+    std::vector<std::string> usages;
+    DWORD size = 0;
+    auto *mutableContext = const_cast<CERT_CONTEXT *>(&context);
+    if (!CertGetEnhancedKeyUsage(mutableContext, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, nullptr, &size))
+        return usages;
+    std::vector<BYTE> bytes(size);
+    auto *usage = reinterpret_cast<CERT_ENHKEY_USAGE *>(bytes.data());
+    if (!CertGetEnhancedKeyUsage(mutableContext, CERT_FIND_EXT_ONLY_ENHKEY_USAGE_FLAG, usage, &size))
+        return usages;
+    for (DWORD i = 0; i < usage->cUsageIdentifier; i++)
+        usages.push_back(usage->rgpszUsageIdentifier[i]);
+    return usages;
+}
+
+Certificate CertificateFacts(const CERT_CONTEXT &context)
+{
+    const CERT_INFO &info = *context.pCertInfo;
     Certificate certificate;
     certificate.subject = Name(info.Subject);
     certificate.issuer = Name(info.Issuer);
@@ -101,7 +121,15 @@ Certificate CertificateFacts(const CERT_INFO &info)
     std::reverse(certificate.serial.begin(), certificate.serial.end());
     certificate.notBefore = Seconds(info.NotBefore);
     certificate.notAfter = Seconds(info.NotAfter);
+    certificate.usages = Usages(context);
+    certificate.der.assign(context.pbCertEncoded, context.pbCertEncoded + context.cbCertEncoded);
     return certificate;
+}
+
+CertificateContext ContextOf(const Certificate &certificate)
+{
+    return CertificateContext(CertCreateCertificateContext(X509_ASN_ENCODING, certificate.der.data(),
+                                                           static_cast<DWORD>(certificate.der.size())));
 }
 
 std::vector<Attribute> Attributes(const CRYPT_ATTRIBUTES &list)
@@ -148,7 +176,7 @@ Signer SignerFacts(HCRYPTMSG message, DWORD index, const ByteView &der)
     signer.signedAttributes = Attributes(info.AuthAttrs);
     signer.unsignedAttributes = Attributes(info.UnauthAttrs);
     if (CertificateContext certificate = SignerCertificate(message, info)) {
-        signer.certificate = CertificateFacts(*certificate->pCertInfo);
+        signer.certificate = CertificateFacts(*certificate);
         CMSG_CTRL_VERIFY_SIGNATURE_EX_PARA verify{sizeof verify, 0, index, CMSG_VERIFY_SIGNER_CERT,
                                                   const_cast<CERT_CONTEXT *>(certificate.get())};
         signer.signatureValid = CryptMsgControl(message, 0, CMSG_CTRL_VERIFY_SIGNATURE_EX, &verify);
@@ -176,10 +204,143 @@ SignedData ReadSignedData(const ByteView &der)
             data.content = DerAt(element, 0).value.Bytes();
         }
     }
+    DWORD certificates = Count(message.get(), CMSG_CERT_COUNT_PARAM);
+    for (DWORD i = 0; i < certificates; i++) {
+        std::optional<std::vector<BYTE>> encoded = Parameter(message.get(), CMSG_CERT_PARAM, i);
+        CertificateContext certificate(encoded ? CertCreateCertificateContext(X509_ASN_ENCODING, encoded->data(),
+                                                                              static_cast<DWORD>(encoded->size()))
+                                               : nullptr);
+        if (certificate)
+            data.certificates.push_back(CertificateFacts(*certificate));
+    }
     DWORD count = Count(message.get(), CMSG_SIGNER_COUNT_PARAM);
     for (DWORD i = 0; i < count; i++)
         data.signers.push_back(SignerFacts(message.get(), i, der));
     return data;
+}
+
+} // namespace platform
+
+namespace platform {
+
+namespace {
+
+struct StoreCloser {
+    void operator()(void *store) const { CertCloseStore(store, 0); }
+};
+using Store = std::unique_ptr<void, StoreCloser>;
+
+struct EngineFreer {
+    void operator()(void *engine) const { CertFreeCertificateChainEngine(static_cast<HCERTCHAINENGINE>(engine)); }
+};
+using Engine = std::unique_ptr<void, EngineFreer>;
+
+struct ChainFreer {
+    void operator()(const CERT_CHAIN_CONTEXT *chain) const { CertFreeCertificateChain(chain); }
+};
+using ChainContext = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFreer>;
+
+Store MemoryStore(const std::vector<Certificate> &certificates)
+{
+    Store store(CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr));
+    for (const Certificate &certificate : certificates)
+        CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING, certificate.der.data(),
+                                         static_cast<DWORD>(certificate.der.size()), CERT_STORE_ADD_ALWAYS, nullptr);
+    return store;
+}
+
+// What crypt32's status says of a chain, in the words the other hosts use too.
+std::string ChainProblem(DWORD status)
+{
+    if (status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
+        return "its chain ends at no root of --trust";
+    if (status & CERT_TRUST_IS_NOT_VALID_FOR_USAGE)
+        return "a certificate of its chain is not for this use";
+    if (status & CERT_TRUST_INVALID_BASIC_CONSTRAINTS)
+        return "a certificate of its chain issues certificates it may not issue";
+    if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
+        return "a certificate of its chain is not signed by its issuer";
+    char hex[16];
+    snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(status));
+    return std::string("its chain does not hold: crypt32's trust status ") + hex;
+}
+
+} // namespace
+
+bool SignedBy(const Certificate &certificate, const Certificate &issuer)
+{
+    CertificateContext subject = ContextOf(certificate), signer = ContextOf(issuer);
+    return subject && signer &&
+           CryptVerifyCertificateSignatureEx(0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_CERT,
+                                             const_cast<CERT_CONTEXT *>(subject.get()),
+                                             CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
+                                             const_cast<CERT_CONTEXT *>(signer.get()), 0, nullptr);
+}
+
+void AddTrustRoots(TrustRoots &roots, const std::string &file, const std::vector<unsigned char> &pem)
+{
+    static const std::string kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
+    std::string text(pem.begin(), pem.end());
+    size_t added = 0;
+    for (size_t at = text.find(kBegin); at != std::string::npos; at = text.find(kBegin, at + 1)) {
+        size_t end = text.find(kEnd, at);
+        if (end == std::string::npos)
+            break;
+        DWORD size = 0;
+        DWORD length = static_cast<DWORD>(end + kEnd.size() - at);
+        if (!CryptStringToBinaryA(text.data() + at, length, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
+            continue;
+        std::vector<BYTE> der(size);
+        if (!CryptStringToBinaryA(text.data() + at, length, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr,
+                                  nullptr))
+            continue;
+        CertificateContext certificate(CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size));
+        if (certificate) {
+            roots.certificates.push_back(CertificateFacts(*certificate));
+            added++;
+        }
+    }
+    if (!added)
+        throw FileError(file, kNoRoots);
+}
+
+Chain BuildChain(const Certificate &leaf, const std::vector<Certificate> &carried, const TrustRoots &roots,
+                 const char *usageOid)
+{
+    CertificateContext subject = ContextOf(leaf);
+    if (!subject)
+        return {{leaf}, "a certificate of its chain cannot be read"};
+    Store exclusive = MemoryStore(roots.certificates), extra = MemoryStore(carried);
+    CERT_CHAIN_ENGINE_CONFIG config{};
+    config.cbSize = sizeof config;
+    config.hExclusiveRoot = exclusive.get();
+    HCERTCHAINENGINE handle = nullptr;
+    if (!CertCreateCertificateChainEngine(&config, &handle))
+        return {{leaf}, "its chain cannot be checked"};
+    Engine engine(handle);
+    LPSTR usage = const_cast<LPSTR>(usageOid);
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = &usage;
+    const CERT_CHAIN_CONTEXT *context = nullptr;
+    if (!CertGetCertificateChain(handle, subject.get(), nullptr, extra.get(), &para, 0, nullptr, &context))
+        return {{leaf}, "its chain cannot be checked"};
+    ChainContext chain(context);
+    Chain result;
+    const CERT_SIMPLE_CHAIN &simple = *chain->rgpChain[0];
+    for (DWORD i = 0; i < simple.cElement; i++)
+        result.path.push_back(CertificateFacts(*simple.rgpElement[i]->pCertContext));
+    // Dates are the caller's, at the signing time; revocation needs the network.
+    DWORD status = chain->TrustStatus.dwErrorStatus &
+                   ~DWORD(CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_IS_NOT_TIME_NESTED |
+                          CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+    bool atRoot = std::any_of(roots.certificates.begin(), roots.certificates.end(),
+                              [&](const Certificate &root) { return root.der == result.path.back().der; });
+    if (status || !atRoot)
+        result.problem = ChainProblem(status ? status : CERT_TRUST_IS_UNTRUSTED_ROOT);
+    return result;
 }
 
 } // namespace platform

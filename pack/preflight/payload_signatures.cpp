@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/ascii.h"
-#include "pe/authenticode.h"
+#include "pe/signature_verdict.h"
 #include "table/inputs.h"
 
 namespace {
@@ -17,11 +17,11 @@ bool IsProgramName(const std::string &name)
     return EndsWithAsciiLower(name, ".exe") || EndsWithAsciiLower(name, ".dll");
 }
 
-// The signatures of a file that is a PE image; none for any other.
-std::optional<Authenticode> Signatures(const PayloadFile &file)
+// The verdict on the signatures of a file that is a PE image; none for any other.
+std::optional<Verdict> Signatures(const PayloadFile &file)
 {
     try {
-        return ReadAuthenticode(PeImage(file.range, file.name));
+        return Judged(ReadAuthenticode(PeImage(file.range, file.name)), nullptr).verdict;
     } catch (const PackError &) {
         return std::nullopt; // no image: nothing Windows would judge by its signature
     }
@@ -50,7 +50,7 @@ std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payl
 {
     std::vector<Finding> findings;
     const PayloadFile *setup = SetupEntry(payload);
-    std::optional<Authenticode> setupSignatures = setup ? Signatures(*setup) : std::nullopt;
+    std::optional<Verdict> setupSignatures = setup ? Signatures(*setup) : std::nullopt;
     if (!setupSignatures)
         return findings; // no program: the check of setup.exe says so
     if (!setupSignatures->present)
@@ -59,21 +59,20 @@ std::vector<Finding> CheckPayloadSignatures(const std::vector<PayloadFile> &payl
                                           "the consent prompt see its own signature, not the launcher's",
                             "sign " + setup->name + " itself before packing; the launcher's signature does not "
                                                     "cover it once written"});
-    if (!setupSignatures->Faults().empty())
-        findings.push_back(Tampered(setup->name, setupSignatures->Faults().front()));
-    std::string setupSigner = setupSignatures->Signer();
+    if (!setupSignatures->faults.empty())
+        findings.push_back(Tampered(setup->name, setupSignatures->faults.front()));
+    std::string setupSigner = setupSignatures->signer;
     std::map<std::string, std::vector<std::string>> bySigner;
     for (const PayloadFile &file : payload) {
         if (IsSetupName(file.name) || !IsProgramName(file.name))
             continue;
-        std::optional<Authenticode> signatures = Signatures(file);
+        std::optional<Verdict> signatures = Signatures(file);
         if (!signatures || !signatures->present)
             continue;
-        std::vector<std::string> faults = signatures->Faults();
-        if (!faults.empty())
-            findings.push_back(Tampered(file.name, faults.front()));
-        else if (setupSignatures->present && signatures->Signer() != setupSigner)
-            bySigner[signatures->Signer()].push_back(file.name);
+        if (!signatures->faults.empty())
+            findings.push_back(Tampered(file.name, signatures->faults.front()));
+        else if (setupSignatures->present && signatures->signer != setupSigner)
+            bySigner[signatures->signer].push_back(file.name);
     }
     for (const auto &[signer, names] : bySigner)
         findings.push_back({Severity::Note, FindingCode::kOtherSigner, signer,

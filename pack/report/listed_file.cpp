@@ -37,7 +37,8 @@ std::string FileSha256(const fs::path &file, ChunkBuffer &buffer)
 // What an entry that is a PE image holds, read from one opening of it: its signatures, the
 // engine of a program, and with the inventory whether it is a program or a DLL and its version
 // strings; any other entry is data.
-void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool inventory, ListedEntry &listed)
+void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool inventory, const platform::TrustRoots *roots,
+                    ListedEntry &listed)
 {
     // Most entries are no image: their first bytes, in the mapping, say so without a read.
     if (entry.size < 2 || entry.data[0] != 'M' || entry.data[1] != 'Z')
@@ -48,7 +49,7 @@ void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool invent
     } catch (const PackError &) {
         return; // no PE image: nothing to sign
     }
-    listed.signature = ReadAuthenticode(*image);
+    listed.signature = Judged(ReadAuthenticode(*image), roots);
     bool dll = image->Characteristics() & kFileDll;
     bool program = !dll && (image->Characteristics() & kFileExecutableImage);
     std::optional<ResourceTree> resources;
@@ -91,7 +92,7 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
 } // namespace
 
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
-                          const std::vector<std::string> &accepts, bool inventory)
+                          const std::vector<std::string> &accepts, bool inventory, const platform::TrustRoots *roots)
 {
     PackedFile table(fs::u8path(file));
     ListedFile listed;
@@ -106,7 +107,7 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
         listedEntry.size = entry.size;
         if (hash || inventory)
             listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer);
-        ReadEntryImage(table, entry, inventory, listedEntry);
+        ReadEntryImage(table, entry, inventory, roots, listedEntry);
     }
     if (inventory)
         listed.sha256 = FileSha256(fs::u8path(file), buffer);
@@ -115,7 +116,7 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     listed.branding = ReadBrandingFacts(resources);
     listed.manifest = ReadProgramManifest(resources);
     if (listed.launcher)
-        listed.signature = table.Signatures();
+        listed.signature = Judged(table.Signatures(), roots);
     if (const FileEntry *setup = SetupEntry(table.Entries()))
         listed.setupName = setup->name;
     // An unreadable manifest the preflight reads again, to name it in its refusal.

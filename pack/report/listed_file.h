@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "branding/branding.h"
-#include "pe/authenticode.h"
+#include "pe/signature_verdict.h"
 #include "preflight/installer_engine.h"
 #include "preflight/preflight.h"
 #include "table/inputs.h"
@@ -26,7 +26,7 @@ struct ListedEntry {
     EntryKind kind = EntryKind::kData;
     std::vector<VersionString> versionStrings;
     std::optional<std::string> versionError;
-    std::optional<Authenticode> signature; // of a PE program or DLL; none for another file
+    std::optional<JudgedSignatures> signature; // of a PE program or DLL; none for another file
     std::optional<InstallerEngine> engine; // of a PE program whose resources can be read
 };
 
@@ -45,7 +45,7 @@ struct ListedFile {
     std::vector<ListedEntry> entries;
     BrandingFacts branding; // none for a raw table
     ProgramManifestFacts manifest;
-    std::optional<Authenticode> signature; // of a launcher; none for a raw table
+    std::optional<JudgedSignatures> signature; // of a launcher; none for a raw table
     std::optional<std::string> setupName; // the entry the launcher starts
     std::vector<Finding> findings;        // for that entry; a refusal (FindingCode::kNoSetup) without one
     std::optional<std::string> sha256;    // the file's own, with the inventory
@@ -53,8 +53,9 @@ struct ListedFile {
 
 // Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too;
 // accepts: the findings --accept names; inventory (sbom's): the hashes, the file's own
-// SHA-256 and what each entry is.
+// SHA-256 and what each entry is; roots: those --trust gives, against which signatures are judged.
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
-                          const std::vector<std::string> &accepts = {}, bool inventory = false);
+                          const std::vector<std::string> &accepts = {}, bool inventory = false,
+                          const platform::TrustRoots *roots = nullptr);
 
 #endif

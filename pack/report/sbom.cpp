@@ -62,20 +62,22 @@ void AddVersionFacts(Component &component, const std::vector<VersionString> &str
     component.supplier = VersionValue(strings, "CompanyName");
 }
 
-// Whether a PE is signed and, when it is, whether the signature is intact, by whom, and whether
-// the signed digest is the image's own (false when it was changed after signing).
-void AddSignatureFacts(Component &component, const std::optional<Authenticode> &signature)
+// Whether a PE is signed and, when it is, whether its signatures are intact and trusted (with
+// roots), and only when intact, by whom and that the signed digest is the image's own.
+void AddSignatureFacts(Component &component, const std::optional<JudgedSignatures> &signature)
 {
     if (!signature)
         return;
-    component.properties.emplace_back("signed", signature->present ? "true" : "false");
-    if (!signature->present)
+    const Verdict &verdict = signature->verdict;
+    component.properties.emplace_back("signed", verdict.present ? "true" : "false");
+    if (!verdict.present)
         return;
-    component.properties.emplace_back("intact", signature->Intact() ? "true" : "false");
-    if (!signature->Signer().empty())
-        component.properties.emplace_back("signer", signature->Signer());
-    bool matches = !signature->signatures.empty() && signature->signatures.front().digestMatches;
-    component.properties.emplace_back("digest-matches", matches ? "true" : "false");
+    component.properties.emplace_back("intact", verdict.intact ? "true" : "false");
+    if (verdict.trusted)
+        component.properties.emplace_back("trusted", *verdict.trusted ? "true" : "false");
+    if (verdict.intact && !verdict.signer.empty())
+        component.properties.emplace_back("signer", verdict.signer);
+    component.properties.emplace_back("digest-matches", verdict.intact ? "true" : "false");
 }
 
 bool IsAscii(std::string_view text)

@@ -47,10 +47,20 @@ void WriteTimeStamp(JsonWriter &json, const std::optional<TimeStamp> &stamp)
     json.EndObject();
 }
 
-void WriteSignature(JsonWriter &json, const Signature &signature)
+void WriteSignature(JsonWriter &json, const Signature &signature, const SignatureVerdict &verdict)
 {
     json.BeginObject();
     json.BoolField("nested", signature.nested);
+    json.BoolField("intact", verdict.intact);
+    json.Key("trusted");
+    if (verdict.trusted)
+        json.Bool(*verdict.trusted);
+    else
+        json.Null();
+    json.OptionalField("untrusted", Given(verdict.untrusted));
+    json.OptionalField("judged_at", Given(verdict.judgedAt));
+    json.OptionalField("judged_by", verdict.judgedAt.empty() ? std::nullopt
+                                                             : std::optional<std::string>(verdict.atTimeStamp ? "time stamp" : "now"));
     json.OptionalField("subject", Given(signature.subject));
     json.OptionalField("issuer", Given(signature.issuer));
     json.OptionalField("common_name", Given(signature.commonName));
@@ -75,28 +85,49 @@ void WriteSignature(JsonWriter &json, const Signature &signature)
 
 } // namespace
 
-std::vector<std::string> SignatureLines(const Authenticode &signatures)
+std::string VerdictText(const SignatureVerdict &verdict)
 {
+    if (!verdict.intact)
+        return "not intact";
+    if (!verdict.trusted)
+        return "intact";
+    if (!*verdict.trusted)
+        return "intact, not trusted: " + verdict.untrusted;
+    return "intact, " + TrustedText(verdict);
+}
+
+std::string TrustedText(const SignatureVerdict &verdict)
+{
+    return std::string("trusted at ") + verdict.judgedAt + (verdict.atTimeStamp ? " (its time stamp's)" : " (now)") +
+           "; " + kRevocationNotChecked;
+}
+
+std::vector<std::string> SignatureLines(const JudgedSignatures &judged)
+{
+    const Authenticode &signatures = judged.facts;
     if (!signatures.present)
         return {"signature: none"};
     std::vector<std::string> lines;
-    for (const Signature &signature : signatures.signatures) {
+    for (size_t i = 0; i < signatures.signatures.size(); i++) {
+        const Signature &signature = signatures.signatures[i];
         lines.push_back(std::string(signature.nested ? "nested signature: " : "signature: ") + SignerText(signature) +
                         "; " + Status(signature));
         lines.push_back(TimeStampLine(signature.timeStamp));
         for (const UnsignedBlob &blob : signature.unsignedBlobs)
             lines.push_back("  unauthenticated data: " + blob.oid + ", " + std::to_string(blob.size) +
                             " bytes, which the signature does not cover");
+        lines.push_back("  verdict: " + VerdictText(judged.verdict.signatures[i]));
     }
-    for (const std::string &fault : signatures.Faults())
+    for (const std::string &fault : judged.verdict.faults)
         lines.push_back("signature: " + fault);
     for (const std::string &note : signatures.Notes())
         lines.push_back("signature: note: " + note);
     return lines;
 }
 
-std::string SignatureSummary(const Authenticode &signatures)
+std::string SignatureSummary(const JudgedSignatures &judged)
 {
+    const Authenticode &signatures = judged.facts;
     if (!signatures.present)
         return "unsigned";
     std::string summary = "signed";
@@ -105,31 +136,42 @@ std::string SignatureSummary(const Authenticode &signatures)
         summary += " by " + (first.commonName.empty() ? first.subject : first.commonName) + " (" +
                    first.digestAlgorithm + ")";
     }
-    std::vector<std::string> faults = signatures.Faults();
-    return faults.empty() ? summary : summary + ": " + faults[0];
+    const Verdict &verdict = judged.verdict;
+    if (!verdict.faults.empty())
+        return summary + ": " + verdict.faults[0];
+    if (verdict.trusted && !*verdict.trusted)
+        return summary + ": not trusted: " + verdict.signatures[0].untrusted;
+    return verdict.trusted ? summary + ", trusted" : summary;
 }
 
-void WriteSignatures(JsonWriter &json, const std::optional<Authenticode> &signatures)
+void WriteSignatures(JsonWriter &json, const std::optional<JudgedSignatures> &judged)
 {
     json.Key("signature");
-    if (!signatures) {
+    if (!judged) {
         json.Null();
         return;
     }
+    const Authenticode *signatures = &judged->facts;
+    const Verdict &verdict = judged->verdict;
     json.BeginObject();
     json.BoolField("present", signatures->present);
-    json.BoolField("intact", signatures->Intact());
+    json.BoolField("intact", verdict.present && verdict.intact);
+    json.Key("trusted");
+    if (verdict.trusted)
+        json.Bool(*verdict.trusted);
+    else
+        json.Null();
     json.OptionalField("unreadable", Given(signatures->unreadable));
     json.NumberField("bytes_after_records", signatures->bytesAfterRecords);
     json.NumberField("bytes_after_table", signatures->bytesAfterTable);
     json.Key("signatures");
     json.BeginArray();
-    for (const Signature &signature : signatures->signatures)
-        WriteSignature(json, signature);
+    for (size_t i = 0; i < signatures->signatures.size(); i++)
+        WriteSignature(json, signatures->signatures[i], verdict.signatures[i]);
     json.EndArray();
     json.Key("faults");
     json.BeginArray();
-    for (const std::string &fault : signatures->Faults())
+    for (const std::string &fault : verdict.faults)
         json.String(fault);
     json.EndArray();
     json.Key("notes");

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "preflight/setup_check.h"
 #include "report/lines.h"
+#include "report/signature_report.h"
 #include "table/names.h"
 
 namespace {
@@ -33,12 +34,16 @@ std::vector<std::string> Verification::SignatureFailures() const
 {
     if (!signature)
         return {};
-    std::vector<std::string> failures = signature->Faults();
-    std::string signer = signature->Signer();
-    if (!signature->present && (requirement.required || requirement.signer))
+    const Verdict &verdict = signature->verdict;
+    std::vector<std::string> failures = verdict.faults;
+    if (!verdict.present && (requirement.required || requirement.signer))
         failures.push_back("none: the launcher is not signed");
-    else if (requirement.signer && signer != *requirement.signer)
-        failures.push_back("signed by " + Quoted(signer) + ", not by " + Quoted(*requirement.signer));
+    if (!verdict.present || !failures.empty())
+        return failures;
+    if (verdict.trusted && !*verdict.trusted)
+        failures.push_back("not trusted: " + verdict.signatures[0].untrusted);
+    else if (requirement.signer && verdict.signer != *requirement.signer)
+        failures.push_back("signed by " + Quoted(verdict.signer) + ", not by " + Quoted(*requirement.signer));
     return failures;
 }
 
@@ -58,7 +63,7 @@ Verification Verify(const std::string &launcher, const std::vector<InputFile> &i
     Verification verification{launcher, inputs.size(), codePage, CompareTable(table, inputs), std::nullopt,
                               requirement};
     if (table.Resources())
-        verification.signature = table.Signatures();
+        verification.signature = Judged(table.Signatures(), requirement.roots);
     return verification;
 }
 
@@ -74,10 +79,13 @@ std::string VerifyText(const Verification &verification)
     std::vector<std::string> failures = verification.SignatureFailures();
     for (const auto &failure : failures)
         lines.push_back("signature: " + failure);
-    if (failures.empty() && verification.signature && verification.signature->present) {
-        for (const std::string &note : verification.signature->Notes())
+    if (failures.empty() && verification.signature && verification.signature->verdict.present) {
+        const Verdict &verdict = verification.signature->verdict;
+        for (const std::string &note : verification.signature->facts.Notes())
             lines.push_back("signature: note: " + note);
-        lines.push_back("signature: intact, signed by " + Quoted(verification.signature->Signer()));
+        lines.push_back("signature: intact, signed by " + Quoted(verdict.signer));
+        if (verdict.trusted)
+            lines.push_back("signature: " + TrustedText(verdict.signatures[0]));
     }
     return TextLines(lines);
 }

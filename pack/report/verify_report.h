@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "pe/authenticode.h"
+#include "pe/signature_verdict.h"
 #include "table/inputs.h"
 #include "table/table_compare.h"
 
-// What a launcher's signatures must be besides intact: any, when required; by the signer of
-// this common name.
+// What a launcher's signatures must be besides intact: any, when required; trusted, when
+// roots are given; by the signer of this common name, whose signature must then be trusted.
 struct SignatureRequirement {
     bool required = false;
     std::optional<std::string> signer;
+    const platform::TrustRoots *roots = nullptr;
 };
 
 struct Verification {
@@ -23,7 +24,7 @@ struct Verification {
     size_t inputs = 0;
     CodePage codePage; // the one the names are shown in
     std::vector<TableDifference> differences; // none when the tables are the same
-    std::optional<Authenticode> signature;    // a launcher's; none for a raw table
+    std::optional<JudgedSignatures> signature; // a launcher's; none for a raw table
     SignatureRequirement requirement;
 
     // What fails the signatures: each fault, or what they miss of the requirement
@@ -41,7 +42,8 @@ Verification Verify(const std::string &launcher, const std::vector<InputFile> &i
 // A line for each difference: "missing NAME", "extra NAME", "differs NAME: 10 → 12 bytes" (the
 // table's size, then the input's), "differs NAME: same size, other bytes", "order: NAME is
 // entry 3, the inputs make it entry 2"; or "FILE holds exactly the 3 files of the inputs".
-// Then "signature: " and each failure, or "signature: intact, signed by NAME".
+// Then "signature: " and each failure, or "signature: intact, signed by NAME" and, with roots,
+// "signature: trusted, ...".
 std::string VerifyText(const Verification &verification);
 
 #endif

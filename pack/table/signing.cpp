@@ -1,7 +1,7 @@
 #include "table/signing.h"
 
 #include "base/error.h"
-#include "pe/authenticode.h"
+#include "pe/signature_verdict.h"
 #include "platform/shell.h"
 #include "table/table_compare.h"
 #include "table/table_reader.h"
@@ -46,7 +46,7 @@ void SignLauncher(const std::string &command, const std::filesystem::path &file,
     }
     if (!signatures.present)
         throw Failed(out, "the command exited with status 0 but left the launcher unsigned");
-    std::vector<std::string> faults = signatures.Faults();
+    std::vector<std::string> faults = Judged(signatures, nullptr).verdict.faults;
     if (!faults.empty())
         throw Failed(out, "after the command, signature: " + faults.front());
     if (!differences.empty())

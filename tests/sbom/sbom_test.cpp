@@ -212,14 +212,15 @@ TEST_F(Sbom, SignersAndWhetherTheirDigestsMatch)
     fs::path launcher = dir_ / "signed.exe";
     signer.Sign(Make("packed.exe", {"--codepage", "1252", dist_.string()}), launcher);
     fs::path document = Document({launcher.string()});
+    // A signer is named, and its digest said to match, only for an intact signature.
     struct Case {
         std::string component, isSigned, intact, signer, matches;
     } cases[] = {
         {"metadata.component", "\"true\"", "\"true\"", "\"Throwaway test publisher\"", "\"true\""},
         {"components.0", "null", "null", "null", "null"}, // données.txt: no PE
         {"components.1", "\"true\"", "\"true\"", "\"Throwaway test publisher\"", "\"true\""}, // setup.exe
-        {"components.2", "\"true\"", "\"false\"", "\"Throwaway test publisher\"", "\"false\""}, // tampered
-        {"components.3", "\"false\"", "null", "null", "null"}, // unsigned.exe
+        {"components.2", "\"true\"", "\"false\"", "null", "\"false\""},                           // tampered.exe
+        {"components.3", "\"false\"", "null", "null", "null"},                                       // unsigned.exe
     };
     for (const Case &c : cases) {
         std::string properties = c.component + ".properties.setup-launcher:";

@@ -37,7 +37,22 @@ def signature_summary(facts):
     if facts["signatures"]:
         first = facts["signatures"][0]
         summary += " by %s (%s)" % (first["common_name"] or first["subject"] or "", first["digest_algorithm"])
-    return summary + (": " + facts["faults"][0] if facts["faults"] else "")
+    if facts["faults"]:
+        return summary + ": " + facts["faults"][0]
+    if facts["trusted"] is False:
+        return summary + ": not trusted: " + facts["signatures"][0]["untrusted"]
+    return summary + (", trusted" if facts["trusted"] else "")
+
+
+def verdict_text(signature):
+    if not signature["intact"]:
+        return "not intact"
+    if signature["trusted"] is None:
+        return "intact"
+    if not signature["trusted"]:
+        return "intact, not trusted: " + signature["untrusted"]
+    return "intact, trusted at %s (%s); revocation is not checked" % (
+        signature["judged_at"], "its time stamp's" if signature["judged_by"] == "time stamp" else "now")
 
 
 def signer_text(signature):
@@ -72,6 +87,7 @@ def signature_lines(facts):
         lines.append(time_stamp_line(signature["time_stamp"]))
         lines += ["  unauthenticated data: %s, %d bytes, which the signature does not cover" % (b["oid"], b["size"])
                   for b in signature["unsigned_blobs"]]
+        lines.append("  verdict: " + verdict_text(signature))
     return (lines + ["signature: " + fault for fault in facts["faults"]] +
             ["signature: note: " + note for note in facts["notes"]])
 
