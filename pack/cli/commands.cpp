@@ -204,7 +204,7 @@ Command VerifyCommand()
             "...; revocation is not checked\".\n",
             "launcher-pack verify my-setup-signed.exe setup.exe data1.cab readme.txt\n"
             "launcher-pack verify --codepage 1252 my-setup.exe dist/\n"
-            "launcher-pack verify --trust roots.pem --signer \"Example Ltd\" my.exe dist/\n"};
+            "launcher-pack verify --trust ca.pem --signer \"Example Ltd\" my.exe dist/\n"};
 }
 
 Command SbomCommand()
