@@ -176,7 +176,7 @@ private:
         } catch (const NamesSpent &) {
             // A bound of the whole walk, not this image's fault: said once, and the walk ends.
             namesSpent_ = true;
-            findings_.push_back({Severity::Refusal, "not-a-program", "",
+            findings_.push_back({Severity::Refusal, FindingCode::kNotAProgram, "",
                                  "the import tables of " + links_[0].name + " and the payload DLLs it loads name "
                                      "more than " + std::to_string(kMostImportedDlls) + " DLLs together, more than "
                                      "the preflight reads (it stopped at " + Chain(node.link) + ")",
