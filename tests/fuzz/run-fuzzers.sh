@@ -46,8 +46,9 @@ for source in "$repo"/tests/fuzz/*_fuzz.cpp; do
     ) &
     pids="$pids $!"
 done
-status=0
+passed=0 failed=0
 for pid in $pids; do
-    wait "$pid" || status=1
+    if wait "$pid"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
-exit $status
+echo "fuzzers: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
