@@ -67,6 +67,8 @@ cleanup() {
             echo "fresh-root.sh: something is still mounted under $root; left in place" >&2
         else
             rm -rf --one-file-system "$root"
+            rm -f "$root.owner"
+            say "removed $root"
         fi
     fi
 }
@@ -74,8 +76,16 @@ trap cleanup EXIT
 trap 'cleanup; exit 130' INT
 trap 'cleanup; exit 143' TERM HUP
 
-mkdir -p "${FRESH_ROOT_TMP:-/var/tmp}"
-root=$(mktemp -d "${FRESH_ROOT_TMP:-/var/tmp}/fresh-root.XXXXXX")
+tmp=${FRESH_ROOT_TMP:-/var/tmp}
+mkdir -p "$tmp"
+# The roots of runs that were killed outright (SIGKILL) and could not remove their own.
+for owner in "$tmp"/fresh-root.*.owner; do
+    [ -f "$owner" ] && ! kill -0 "$(cat "$owner")" 2>/dev/null || continue
+    stale=${owner%.owner}
+    grep -q " $stale/" /proc/self/mountinfo || { rm -rf --one-file-system "$stale" && rm -f "$owner"; }
+done
+root=$(mktemp -d "$tmp/fresh-root.XXXXXX")
+echo $$ >"$root.owner"
 tar --numeric-owner -C "$root" -xf "$tarball"
 # The host's ways to the registries: its apt sources and settings, and its trusted certificates
 # (kept in the bundle also when a package install rebuilds it).
