@@ -84,6 +84,17 @@ struct Span {
     uint64_t from, to;
 };
 
+// The spans of the sections' data, in the order they lie in the file.
+std::vector<Span> SectionSpans(const PeImage &image)
+{
+    std::vector<Span> spans;
+    for (const SectionHeader &section : image.Sections())
+        if (section.rawSize)
+            spans.push_back({section.rawOffset, uint64_t(section.rawOffset) + section.rawSize});
+    std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.from < b.from; });
+    return spans;
+}
+
 // The parts of the image its Authenticode digest covers, as Windows takes them: the headers but
 // the checksum and the certificate table's entry, each section's data in the order the sections
 // lie in the file, then what follows the last of them up to the table.
@@ -93,18 +104,26 @@ std::vector<Span> DigestSpans(const PeImage &image, uint64_t tableOffset)
     uint64_t entry = *image.DirectoryEntryOffset(kSecurityDirectory);
     uint64_t end = image.Headers().size();
     std::vector<Span> spans{{0, checksum}, {checksum + 4, entry}, {entry + kDataDirectorySize, end}};
-    std::vector<SectionHeader> sections = image.Sections();
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const SectionHeader &a, const SectionHeader &b) { return a.rawOffset < b.rawOffset; });
-    for (const SectionHeader &section : sections) {
-        if (section.rawSize == 0)
-            continue;
-        uint64_t sectionEnd = uint64_t(section.rawOffset) + section.rawSize;
-        spans.push_back({section.rawOffset, sectionEnd});
-        end = std::max(end, sectionEnd);
+    for (const Span &section : SectionSpans(image)) {
+        spans.push_back(section);
+        end = std::max(end, section.to);
     }
     spans.push_back({end, tableOffset});
     return spans;
+}
+
+// The spans before the table that neither the headers nor a section hold: the digest leaves
+// them out, as Windows does.
+std::vector<Span> Gaps(const PeImage &image, uint64_t tableOffset)
+{
+    std::vector<Span> gaps;
+    uint64_t end = image.Headers().size();
+    for (const Span &section : SectionSpans(image)) {
+        if (section.from > end && end < tableOffset)
+            gaps.push_back({end, std::min(section.from, tableOffset)});
+        end = std::max(end, section.to);
+    }
+    return gaps;
 }
 
 // The image's Authenticode digests, each algorithm's taken once.
@@ -438,6 +457,27 @@ void CheckPlace(const PeImage &image, const DataDirectory &table, Authenticode &
     }
 }
 
+// Bytes the digest leaves out but which are not zero: they could have been changed after
+// signing, as nothing else could without breaking the signature.
+void CheckGaps(const PeImage &image, const DataDirectory &table, Authenticode &facts)
+{
+    ChunkBuffer buffer(64 << 10);
+    uint64_t uncovered = 0;
+    for (const Span &gap : Gaps(image, table.address)) {
+        bool zeros = true;
+        FileRange range{image.Path(), image.Range().offset + gap.from, gap.to - gap.from, false};
+        ForEachChunk(range, buffer, [&](const unsigned char *data, size_t size) {
+            zeros = zeros && std::all_of(data, data + size, [](unsigned char byte) { return byte == 0; });
+        });
+        if (!zeros)
+            uncovered += gap.to - gap.from;
+    }
+    if (uncovered)
+        facts.layoutFaults.push_back(std::to_string(uncovered) +
+                                     " bytes outside the headers and every section's data, not all zeros, which "
+                                     "no signature covers");
+}
+
 } // namespace
 
 std::optional<std::string> SectionInCertificateTable(const PeImage &image)
@@ -463,6 +503,7 @@ Authenticode ReadAuthenticode(const PeImage &image)
         if (table.size > kLongestCertificateTable)
             throw image.Error("a certificate table of " + std::to_string(table.size) + " bytes, longer than the " +
                               std::to_string(kLongestCertificateTable >> 20) + " MiB launcher-pack reads");
+        CheckGaps(image, table, facts);
         FileRange range{image.Path(), image.Range().offset + table.address, table.size, false};
         SignatureReader reader(image, table.address, facts);
         reader.AddRecords(ByteView::Holding(image.Read(range), image.Name() + ": certificate table", table.address));

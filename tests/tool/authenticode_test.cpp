@@ -237,6 +237,58 @@ TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
     }
 }
 
+TEST_F(AuthenticodeRead, TellsALayoutWindowsRefuses)
+{
+    fs::path file = Signed("placed.exe");
+    const std::string original = ReadBytes(file);
+    const Table table = CertificateTable(file);
+    PeImage image(file);
+    const SectionHeader &last = image.Sections().back();
+    const uint32_t lastHeader = image.SectionTableOffset() + kSectionHeaderSize * (image.Sections().size() - 1);
+    struct Case {
+        const char *name;
+        std::function<void(std::string &bytes)> change;
+        std::string fault;
+    } cases[] = {
+        {"not on an 8-byte boundary",
+         [&](std::string &bytes) {
+             bytes.insert(table.address, 4, '\0');
+             PutU32(bytes, table.entry, table.address + 4);
+         },
+         "the certificate table (bytes " + std::to_string(table.address + 4) + " to " +
+             std::to_string(table.address + 4 + table.size) +
+             ") does not start on the 8-byte boundary Windows requires"},
+        {"inside the headers", [&](std::string &bytes) { PutU32(bytes, table.entry, 8); },
+         "the certificate table (bytes 8 to " + std::to_string(8 + table.size) + ") starts inside the headers, "
+             "which end at byte " + std::to_string(image.Headers().size()) + "; Windows requires it after them"},
+        {"before a section's data",
+         [&](std::string &bytes) {
+             PutU32(bytes, lastHeader + 20, static_cast<uint32_t>(bytes.size()));
+             bytes += original.substr(last.rawOffset, last.rawSize);
+         },
+         "section " + last.name + "'s data (bytes " + std::to_string(original.size()) + " to " +
+             std::to_string(original.size() + last.rawSize) + ") follows the certificate table (bytes " +
+             std::to_string(table.address) + " to " + std::to_string(table.address + table.size) +
+             "); Windows requires the table after every section's data"},
+        // The first section's last 512 bytes of code, which the digest leaves out once no section holds them.
+        {"bytes between sections",
+         [&](std::string &bytes) {
+             PutU32(bytes, image.SectionTableOffset() + 16, image.Sections().front().rawSize - 512);
+         },
+         "512 bytes outside the headers and every section's data, not all zeros, which no signature covers"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        c.change(bytes);
+        fs::path changed = *dir_ / "placed-changed.exe";
+        WriteBytes(changed, bytes);
+        Authenticode facts = ReadAuthenticode(PeImage(changed));
+        EXPECT_THAT(facts.Faults(), testing::Contains(c.fault));
+        EXPECT_FALSE(facts.Intact());
+    }
+}
+
 TEST_F(AuthenticodeRead, TakesTheDigestAlgorithmsWindowsTakes)
 {
     struct Case {

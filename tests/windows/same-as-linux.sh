@@ -15,9 +15,6 @@ shift 3
 
 wine=$1
 stub=$build/launcher-stub.exe
-# The Windows tool, its output without the CR of a Windows console's line ends.
-windows() { "$wine" "$build/launcher-pack.exe" "$@"; }
-uncr() { tr -d '\r' <"$1" >"$1.tmp" && mv "$1.tmp" "$1"; }
 
 # same_pack DIR CODEPAGE: DIR packed, listed and extracted by both tools.
 same_pack() {
@@ -87,18 +84,7 @@ python3 "$(dirname "$0")/../support/time-stamps.py" tsa-key.pem tsa.pem 17000000
     $sign -nest -ts '{url}' -in signed-once.exe -out signed.exe >/dev/null || fail "time-stamped signing"
 cat signed.exe >signed-appended.exe && printf 'appended' >>signed-appended.exe
 for launcher in signed signed-appended; do
-    windows list --json "$launcher.exe" >"$launcher-windows.json" || fail "list --json $launcher.exe under Wine"
-    uncr "$launcher-windows.json"
-    "$linux" list --json "$launcher.exe" >"$launcher-linux.json" || fail "list --json $launcher.exe on Linux"
-    diff "$launcher-linux.json" "$launcher-windows.json" || fail "list --json $launcher.exe: the documents differ"
-    windows sbom -o "$launcher-windows.cdx.json" "$launcher.exe" || fail "sbom $launcher.exe under Wine"
-    "$linux" sbom -o "$launcher-linux.cdx.json" "$launcher.exe" || fail "sbom $launcher.exe on Linux"
-    cmp "$launcher-linux.cdx.json" "$launcher-windows.cdx.json" || fail "sbom $launcher.exe: the documents differ"
-    status=0 && windows verify "$launcher.exe" 'signed-payload\' >"$launcher-windows.verify" || status=$?
-    uncr "$launcher-windows.verify" && echo "$status" >>"$launcher-windows.verify"
-    status=0 && "$linux" verify "$launcher.exe" signed-payload/ >"$launcher-linux.verify" || status=$?
-    echo "$status" >>"$launcher-linux.verify"
-    diff "$launcher-linux.verify" "$launcher-windows.verify" || fail "verify $launcher.exe: the reports differ"
+    same_signatures "$launcher" "$launcher.exe" 'signed-payload\' signed-payload/
 done
 grep -q '"time": "2023-11-14T22:13:20Z"' signed-linux.json || fail "list --json: no time stamp"
 grep -q '"setup-launcher:signer"' signed-linux.cdx.json || fail "sbom: no signer"
