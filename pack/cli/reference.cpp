@@ -252,7 +252,7 @@ const std::vector<ManSection> &ReferenceSections()
          "- file, kind: the file as given; launcher or table (a raw table, whose branding lists are\n"
          "empty);\n"
          "\n"
-         "- codepage: the code page the names are read in, --codepage's or the one the launcher\n"
+         "- code_page: the code page the names are read in, --codepage's or the one the launcher\n"
          "records it was packed for (see CODE PAGES), or null;\n"
          "\n"
          "- tables: the table (a launcher with more is an error): its language (null for a raw\n"

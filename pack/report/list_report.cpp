@@ -307,7 +307,7 @@ std::string ListJson(const ListedFile &listed)
     json.NumberField("format", 2);
     json.StringField("file", listed.file);
     json.StringField("kind", listed.launcher ? "launcher" : "table");
-    json.Key("codepage");
+    json.Key("code_page");
     if (listed.codePage)
         json.Number(*listed.codePage);
     else

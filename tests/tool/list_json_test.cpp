@@ -130,11 +130,11 @@ TEST_F(ListJson, HoldsEverythingTheTextShows)
     parser.Field(plain, "tables.0.language", "1033");
     // A name beyond ASCII in the code page the launcher records, and its bytes in hex; in a raw
     // table, which records none, kept as \xNN.
-    parser.Field(plain, "codepage", "1252");
+    parser.Field(plain, "code_page", "1252");
     parser.Field(plain, "tables.0.entries.0.name", "\"donn\\u00e9es.txt\"");
     parser.Field(plain, "tables.0.entries.0.name_hex", "\"646f6e6ee965732e747874\"");
     parser.Field(Json({"--codepage", "1251", branded.string()}), "tables.0.entries.0.name", "\"donn\\u0439es.txt\"");
-    parser.Field(Json({table.string()}), "codepage", "null");
+    parser.Field(Json({table.string()}), "code_page", "null");
     parser.Field(Json({table.string()}), "tables.0.entries.0.name", "\"donn\\\\xe9es.txt\"");
     parser.Field(plain, "version_info.0.strings.0", "{\"key\": \"CompanyName\", \"value\": \"Ex\\\"ample\\\\ Ltd\"}");
     parser.Field(plain, "manifest", "{\"present\": true, \"execution_level\": \"asInvoker\", \"xml_error\": null}");

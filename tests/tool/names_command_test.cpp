@@ -219,7 +219,7 @@ TEST_F(Names, PackingWithoutACodePageRecordsNone)
     ASSERT_EQ(RunPack({"pack", "--stub", Stub(), "-o", fresh.string(), dist_.string()}).status, 0);
     EXPECT_EQ(ReadBytes(repacked), ReadBytes(fresh));
     EXPECT_NE(ReadBytes(recorded), ReadBytes(fresh));
-    EXPECT_THAT(RunPack({"list", "--json", repacked.string()}).out, HasSubstr("\"codepage\": null"));
+    EXPECT_THAT(RunPack({"list", "--json", repacked.string()}).out, HasSubstr("\"code_page\": null"));
 }
 
 TEST_F(Names, ATableInAnyLanguageIsTheTableAndPackingLeavesOne)
