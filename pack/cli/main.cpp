@@ -199,7 +199,12 @@ int RunSbom(const Arguments &args)
 {
     std::string file = OneOperand(args);
     CodePage codePage = NamesCodePage(args, file);
-    SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt};
+    SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt, std::nullopt};
+    // The stub is named as this release's only when it is this tool's own.
+    try {
+        tool.stubSha256 = StubSha256(DefaultStub());
+    } catch (const PackError &) {
+    }
     // Set but empty counts as unset, as build systems clear it so.
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch && *epoch)

@@ -1,9 +1,14 @@
 #include "pe/imports.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "base/bounds.h"
+#include "base/numbers.h"
+#include "base/printable.h"
 
 namespace {
 
@@ -106,4 +111,38 @@ uint16_t DependentLoadFlags(const RvaBytes &at, const PeImage &image)
     if (!config.Has(kLoadConfigSize, 4) || config.U32(kLoadConfigSize) < field + 2 || !config.Has(field, 2))
         return 0;
     return config.U16(field);
+}
+
+RvaBytes ReaderOf(const PeImage &image)
+{
+    const uint64_t kChunk = 4 << 10;
+    auto chunk = std::make_shared<ByteView>();
+    return [&image, chunk, kChunk](uint32_t rva, uint32_t most) {
+        std::optional<FileRange> range = image.SectionRest(rva);
+        if (!range)
+            throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
+        uint64_t size = std::min<uint64_t>(range->size, most);
+        uint64_t start = chunk->Origin();
+        if (range->offset < start || range->offset + size > start + chunk->Size()) {
+            range->size = std::min(range->size, std::max<uint64_t>(size, kChunk));
+            *chunk = ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
+            start = range->offset;
+        }
+        return chunk->Sub(range->offset - start, size);
+    };
+}
+
+std::vector<std::string> ImportedDllNames(const PeImage &image)
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    ForEachImportedDll(ReaderOf(image), image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
+                       image.ImageBase(), [&](const ImportedDll &dll) {
+                           if (names.size() == kMostImportedDlls)
+                               throw image.Error("more than " + std::to_string(kMostImportedDlls) +
+                                                 " DLL names in its import tables");
+                           if (seen.insert(dll.name).second)
+                               names.push_back(dll.name);
+                       });
+    return names;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/byte_view.h"
 #include "pe/pe_image.h"
@@ -15,6 +16,11 @@
 // The image's bytes from rva to the end of the section data that holds it, or the first most
 // of them; throws PackError when no section holds rva.
 using RvaBytes = std::function<ByteView(uint32_t rva, uint32_t most)>;
+
+// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
+// as the walker keeps it. A chunk of the file is kept for the next read, as the names of a
+// table mostly lie side by side.
+RvaBytes ReaderOf(const PeImage &image);
 
 struct ImportedDll {
     std::string name; // as the table spells it
@@ -28,6 +34,10 @@ struct ImportedDll {
 // addresses of old-style delay descriptors, which hold virtual addresses, into RVAs.
 void ForEachImportedDll(const RvaBytes &at, DataDirectory imports, DataDirectory delayImports, uint64_t imageBase,
                         const std::function<void(const ImportedDll &)> &visit);
+
+// The names of the DLLs image imports, static and delay-loaded, each once, in table order; throws
+// PackError when its tables cannot be read or name more than kMostImportedDlls.
+std::vector<std::string> ImportedDllNames(const PeImage &image);
 
 // Whether the lookup table at thunks (of a PE32+ image when pe32Plus) imports function by name.
 // Reads at most budget entries, less those it reads, so that many tables together stay bounded;

@@ -27,28 +27,6 @@ const uint32_t kMostThunksRead = 1 << 14;
 // The DLLs a chain shows at each end; a longer one shows how many lie between.
 const size_t kChainEnds = 3;
 
-// Reads an image at RVAs for the import walkers: each view holds its bytes, and only as long
-// as the walker keeps it. A chunk of the file is kept for the next read, as the names of a
-// table mostly lie side by side.
-RvaBytes ReaderOf(const PeImage &image)
-{
-    const uint64_t kChunk = 4 << 10;
-    auto chunk = std::make_shared<ByteView>();
-    return [&image, chunk, kChunk](uint32_t rva, uint32_t most) {
-        std::optional<FileRange> range = image.SectionRest(rva);
-        if (!range)
-            throw image.Error("RVA " + Hex(rva) + " lies in no section's data");
-        uint64_t size = std::min<uint64_t>(range->size, most);
-        uint64_t start = chunk->Origin();
-        if (range->offset < start || range->offset + size > start + chunk->Size()) {
-            range->size = std::min(range->size, std::max<uint64_t>(size, kChunk));
-            *chunk = ByteView::Holding(image.Read(*range), ShownPath(image.Path()), range->offset);
-            start = range->offset;
-        }
-        return chunk->Sub(range->offset - start, size);
-    };
-}
-
 // Whether a DLL whose static imports name it resolves SetDefaultDllDirectories there.
 bool ExportsSetDefaultDllDirectories(const std::string &dll)
 {

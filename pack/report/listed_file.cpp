@@ -7,6 +7,7 @@
 #include "base/sha256.h"
 #include "branding/manifest_facts.h"
 #include "files/range_reader.h"
+#include "pe/imports.h"
 #include "pe/manifest_resource.h"
 #include "pe/pe_image.h"
 #include "preflight/setup_check.h"
@@ -63,6 +64,11 @@ void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool invent
         listed.engine = DetectInstallerEngine(*image, *resources);
     if (!inventory)
         return;
+    try {
+        listed.importedDlls = ImportedDllNames(*image);
+    } catch (const PackError &) {
+        // Import tables that cannot be read name no DLL; the preflight names the fault.
+    }
     listed.kind = dll ? EntryKind::kDll : program ? EntryKind::kProgram : EntryKind::kData;
     try {
         if (resources)
@@ -91,6 +97,28 @@ ProgramManifestFacts ReadProgramManifest(const ResourceTree &resources)
 
 } // namespace
 
+std::string StubSha256(const std::filesystem::path &file)
+{
+    PeImage image(file);
+    DataDirectory resources = image.Directory(kResourceDirectory);
+    std::vector<SectionHeader> sections = image.Sections();
+    std::sort(sections.begin(), sections.end(),
+              [](const SectionHeader &a, const SectionHeader &b) { return a.rawOffset < b.rawOffset; });
+    Sha256 digest;
+    ChunkBuffer buffer;
+    for (const SectionHeader &section : sections) {
+        bool holdsResources = resources.address >= section.virtualAddress &&
+                              resources.address - section.virtualAddress < std::max(section.virtualSize, section.rawSize);
+        if (holdsResources || section.rawSize == 0)
+            continue;
+        if (uint64_t{section.rawOffset} + section.rawSize > image.FileSize())
+            throw image.Error("section " + Quoted(section.name) + " runs past the end of the file");
+        ForEachChunk({image.Path(), section.rawOffset, section.rawSize, false}, buffer,
+                     [&](const unsigned char *data, size_t size) { digest.Add(data, size); });
+    }
+    return digest.Hex();
+}
+
 ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
                           const std::vector<std::string> &accepts, bool inventory, const platform::TrustRoots *roots)
 {
@@ -111,6 +139,8 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     }
     if (inventory)
         listed.sha256 = FileSha256(fs::u8path(file), buffer);
+    if (inventory && listed.launcher)
+        listed.stubSha256 = StubSha256(fs::u8path(file));
     ResourceTree none;
     const ResourceTree &resources = listed.launcher ? *table.Resources() : none;
     listed.branding = ReadBrandingFacts(resources);

@@ -4,6 +4,7 @@
 #define PACK_REPORT_LISTED_FILE_H
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct ListedEntry {
     std::optional<std::string> versionError;
     std::optional<JudgedSignatures> signature; // of a PE program or DLL; none for another file
     std::optional<InstallerEngine> engine; // of a PE program whose resources can be read
+    std::vector<std::string> importedDlls;  // with the inventory: the DLLs a PE image imports, by name
 };
 
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.
@@ -49,7 +51,13 @@ struct ListedFile {
     std::optional<std::string> setupName; // the entry the launcher starts
     std::vector<Finding> findings;        // for that entry; a refusal (FindingCode::kNoSetup) without one
     std::optional<std::string> sha256;    // the file's own, with the inventory
+    std::optional<std::string> stubSha256; // a launcher's stub, with the inventory (StubSha256)
 };
+
+// The SHA-256 of a launcher's stub within it: the raw data of every section but the resource
+// section, in file order, which packing leaves as the stub has them; so a launcher and the stub
+// it was packed into give the same. Throws PackError for a file that is no PE image.
+std::string StubSha256(const std::filesystem::path &image);
 
 // Reads file whole; throws PackError naming what is wrong. hash: each entry's SHA-256 too;
 // accepts: the findings --accept names; inventory (sbom's): the hashes, the file's own

@@ -1,12 +1,15 @@
 #include "report/sbom.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
 #include "base/timestamp.h"
 #include "base/uuid.h"
+#include "base/ascii.h"
+#include "preflight/installer_engine.h"
 #include "report/json_writer.h"
 #include "table/names.h"
 
@@ -23,14 +26,54 @@ const size_t kLongestVersion = 1024;
 
 // A component of the document: the subject, or an entry of its table.
 struct Component {
+    Component(std::string ref_, std::string type_, std::string name_, std::string sha256_,
+              std::optional<std::string> version_ = std::nullopt)
+        : ref(std::move(ref_)), type(std::move(type_)), name(std::move(name_)), sha256(std::move(sha256_)),
+          version(std::move(version_))
+    {
+    }
+
     std::string ref;
     std::string type;
     std::string name;
-    std::string sha256;
+    std::string sha256; // empty for none, as an engine within a program has
     std::optional<std::string> version;
     std::optional<std::string> supplier;
     std::vector<std::pair<std::string, std::string>> properties; // names without the namespace
+    std::optional<std::string> purl;
+    std::optional<std::string> cpe;
+    std::vector<std::string> dependsOn; // bom-refs
 };
+
+// The stub's name in purls and the document.
+const char kStubName[] = "setup-launcher-stub";
+
+// A purl's name or version: every byte but the unreserved ones percent-encoded.
+std::string PurlEncoded(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '~')
+            encoded += static_cast<char>(c);
+        else
+            encoded += std::string{'%', kHex[c >> 4], kHex[c & 15]};
+    }
+    return encoded;
+}
+
+// pkg:generic/NAME[@VERSION][?checksum=sha256:HEX], which scanners match a file without a
+// package ecosystem by.
+std::string GenericPurl(std::string_view name, const std::optional<std::string> &version,
+                        const std::optional<std::string> &sha256)
+{
+    std::string purl = "pkg:generic/" + PurlEncoded(name);
+    if (version)
+        purl += "@" + PurlEncoded(*version);
+    if (sha256)
+        purl += "?checksum=sha256:" + *sha256;
+    return purl;
+}
 
 // The first value of key among the strings of a version resource, unless empty.
 std::optional<std::string> VersionValue(const std::vector<VersionString> &strings, const char *key)
@@ -89,7 +132,7 @@ Component EntryComponent(const ListedEntry &entry, size_t index, CodePage codePa
 {
     static const char *const kTypes[] = {"file", "application", "library"}; // by EntryKind
     Component component{"entry-" + std::to_string(index), kTypes[static_cast<int>(entry.kind)],
-                        PrintableName(entry.name, codePage, kWholeText), *entry.sha256, {}, {}, {}};
+                        PrintableName(entry.name, codePage, kWholeText), *entry.sha256};
     component.properties = {{"index", std::to_string(index)}, {"size", std::to_string(entry.size)}};
     if (!IsAscii(entry.name))
         component.properties.emplace_back("name-hex", HexBytes(entry.name));
@@ -97,16 +140,60 @@ Component EntryComponent(const ListedEntry &entry, size_t index, CodePage codePa
     if (entry.versionError)
         component.properties.emplace_back("version-info-error", *entry.versionError);
     AddSignatureFacts(component, entry.signature);
+    if (entry.kind != EntryKind::kData)
+        component.purl = GenericPurl(component.name, component.version, component.sha256);
     return component;
 }
 
-// The listed file itself: a launcher is an application, named by its version information
-// where that names the product; a raw table is a file.
+// The engine a program was made with, as scanners match it: a CPE 2.3 name and a purl, both
+// only with the version the program shows, as a name without one would match every advisory.
+std::optional<Component> EngineComponent(const ListedEntry &entry, const std::string &programRef)
+{
+    if (!entry.engine || entry.engine->kind == EngineKind::Unknown)
+        return std::nullopt;
+    const EngineNames &names = NamesOf(entry.engine->kind);
+    Component engine{programRef + "-engine", "application", names.name, "", Given(entry.engine->version)};
+    engine.properties = {{"engine-of", programRef}};
+    engine.purl = GenericPurl(names.purlName, engine.version, std::nullopt);
+    if (engine.version)
+        engine.cpe = std::string("cpe:2.3:a:") + names.cpeVendor + ":" + names.cpeProduct + ":" + *engine.version +
+                     ":*:*:*:*:*:*:*";
+    return engine;
+}
+
+// The code the launcher runs, which packing leaves as it is: of this release when it is the
+// code of this launcher-pack's own stub.
+Component StubComponent(const ListedFile &listed, const SbomTool &tool)
+{
+    bool ours = tool.stubSha256 && *tool.stubSha256 == *listed.stubSha256;
+    Component stub{"stub", "application", kStubName, *listed.stubSha256,
+                   ours ? std::optional(tool.version) : std::nullopt};
+    stub.properties = {{"hash-of", "every section but the resources"},
+                       {"stub-of-this-release", ours ? "true" : "false"}};
+    stub.purl = GenericPurl(kStubName, stub.version, stub.sha256);
+    return stub;
+}
+
+// The entries a PE entry imports, by the names Windows matches: ASCII case ignored.
+std::vector<std::string> ImportedEntries(const ListedEntry &entry, const ListedFile &listed)
+{
+    std::vector<std::string> refs;
+    for (size_t i = 0; i < listed.entries.size(); i++)
+        for (const std::string &dll : entry.importedDlls)
+            if (SameFileName(dll, listed.entries[i].name)) {
+                refs.push_back("entry-" + std::to_string(i + 1));
+                break;
+            }
+    return refs;
+}
+
+// The listed file itself, named by its version information where that names the product: an
+// application, a raw table too, as scanners refuse a document about a file (its kind says
+// which it is).
 Component SubjectComponent(const ListedFile &listed)
 {
     std::string fileName = fs::u8path(listed.file).filename().u8string();
-    Component subject{listed.launcher ? "launcher" : "table", listed.launcher ? "application" : "file", fileName,
-                      *listed.sha256, {}, {}, {}};
+    Component subject{listed.launcher ? "launcher" : "table", "application", fileName, *listed.sha256};
     subject.properties = {{"kind", subject.ref}, {"file-name", fileName}};
     std::vector<VersionString> strings;
     for (const auto &version : listed.branding.versions)
@@ -130,13 +217,19 @@ void WriteComponent(JsonWriter &json, const Component &component)
     json.StringField("name", component.name);
     if (component.version)
         json.StringField("version", *component.version);
-    json.Key("hashes");
-    json.BeginArray();
-    json.BeginObject();
-    json.StringField("alg", "SHA-256");
-    json.StringField("content", component.sha256);
-    json.EndObject();
-    json.EndArray();
+    if (!component.sha256.empty()) {
+        json.Key("hashes");
+        json.BeginArray();
+        json.BeginObject();
+        json.StringField("alg", "SHA-256");
+        json.StringField("content", component.sha256);
+        json.EndObject();
+        json.EndArray();
+    }
+    if (component.cpe)
+        json.StringField("cpe", *component.cpe);
+    if (component.purl)
+        json.StringField("purl", *component.purl);
     json.Key("properties");
     json.BeginArray();
     for (const auto &[name, value] : component.properties) {
@@ -173,12 +266,42 @@ void WriteMetadata(JsonWriter &json, const Component &subject, const SbomTool &t
 
 } // namespace
 
+void WriteDependency(JsonWriter &json, const Component &component)
+{
+    if (component.dependsOn.empty())
+        return;
+    json.BeginObject();
+    json.StringField("ref", component.ref);
+    json.Key("dependsOn");
+    json.BeginArray();
+    for (const auto &ref : component.dependsOn)
+        json.String(ref);
+    json.EndArray();
+    json.EndObject();
+}
+
 std::string SbomJson(const ListedFile &listed, const SbomTool &tool)
 {
     Component subject = SubjectComponent(listed);
-    std::vector<Component> entries;
-    for (const auto &entry : listed.entries)
-        entries.push_back(EntryComponent(entry, entries.size() + 1, listed.codePage));
+    // The entries in table order, then the stub and the engines.
+    std::vector<Component> components, others;
+    for (const auto &entry : listed.entries) {
+        Component component = EntryComponent(entry, components.size() + 1, listed.codePage);
+        if (auto engine = EngineComponent(entry, component.ref)) {
+            component.dependsOn.push_back(engine->ref);
+            others.push_back(std::move(*engine));
+        }
+        for (auto &ref : ImportedEntries(entry, listed))
+            component.dependsOn.push_back(std::move(ref));
+        subject.dependsOn.push_back(component.ref);
+        components.push_back(std::move(component));
+    }
+    if (listed.stubSha256) {
+        others.insert(others.begin(), StubComponent(listed, tool));
+        subject.dependsOn.push_back("stub");
+    }
+    for (auto &other : others)
+        components.push_back(std::move(other));
 
     JsonWriter json;
     json.BeginObject();
@@ -190,19 +313,14 @@ std::string SbomJson(const ListedFile &listed, const SbomTool &tool)
     WriteMetadata(json, subject, tool);
     json.Key("components");
     json.BeginArray();
-    for (const auto &entry : entries)
-        WriteComponent(json, entry);
+    for (const auto &component : components)
+        WriteComponent(json, component);
     json.EndArray();
     json.Key("dependencies");
     json.BeginArray();
-    json.BeginObject();
-    json.StringField("ref", subject.ref);
-    json.Key("dependsOn");
-    json.BeginArray();
-    for (const auto &entry : entries)
-        json.String(entry.ref);
-    json.EndArray();
-    json.EndObject();
+    WriteDependency(json, subject);
+    for (const auto &component : components)
+        WriteDependency(json, component);
     json.EndArray();
     json.EndObject();
     return json.Text();

@@ -12,11 +12,15 @@
 struct SbomTool {
     std::string version;              // launcher-pack's
     std::optional<uint64_t> timestamp; // SOURCE_DATE_EPOCH's, when set
+    std::optional<std::string> stubSha256; // of the stub this launcher-pack packs into (StubSha256)
 };
 
 // The document of listed, read with its inventory: the launcher (or raw table) as the
-// subject, each entry a component of it, in table order, with its SHA-256; names in the
-// code page it was read with.
+// subject, each entry a component of it, in table order, with its SHA-256, a PE with a purl;
+// then the launcher's stub and the installer engine of each program, with a CPE where its
+// version is known; and what depends on what: the subject on the stub and the entries, a
+// program on its engine and the payload DLLs it imports. Names in the code page it was read
+// with.
 std::string SbomJson(const ListedFile &listed, const SbomTool &tool);
 
 #endif

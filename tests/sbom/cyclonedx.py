@@ -9,6 +9,10 @@
         prints the components as list --hash prints entries: size, SHA-256 and name.
     cyclonedx.py entries LIST-JSON
         prints the entries of a document of list --json --hash the same way.
+    cyclonedx.py identifiers DOCUMENT
+        checks each component's cpe against CPE 2.3's formatted-string grammar and its purl
+        against the purl syntax; prints "bom-ref cpe purl" for each component that has either,
+        exits 1 on any that is malformed.
     cyclonedx.py field DOCUMENT PATH
         prints the value at PATH (metadata.component.name, components.0.properties.
         setup-launcher:size...) as JSON; a step that is no number picks from a list the item
@@ -71,7 +75,9 @@ def value(component, name):
 
 def components(name):
     doc = load(name)
-    for index, component in enumerate(doc["components"], 1):
+    entries = [c for c in doc["components"] if c["bom-ref"].startswith("entry-") and "engine-of" not in
+               [p["name"][len(PROPERTY):] for p in c.get("properties", [])]]
+    for index, component in enumerate(entries, 1):
         assert value(component, "index") == str(index), component
         assert [h["alg"] for h in component["hashes"]] == ["SHA-256"], component
         print("%10d  %s  %s" % (int(value(component, "size")), component["hashes"][0]["content"], component["name"]))
@@ -83,6 +89,56 @@ def entries(name):
         assert entry["index"] == index, entry
         print("%10d  %s  %s" % (entry["size"], entry["sha256"], entry["name"]))
     return 0
+
+
+# CPE 2.3's formatted string (NISTIR 7695, 6.2): part, then ten attributes, each a logical
+# value (* or -) or a value of unreserved characters and quoted ones, with ? and * at its ends.
+CPE_VALUE = r"(?:[*-]|(?:\?+|\*)?(?:[A-Za-z0-9._-]|\\[\\*?!\"#$%&'()+,/:;<=>@\[\]^`{|}~])+(?:\?+|\*)?)"
+CPE_LANGUAGE = r"(?:[*-]|[A-Za-z]{2,3}(?:-(?:[A-Za-z]{2}|[0-9]{3}))?)"
+CPE = re.compile(r"cpe:2\.3:[aho*-]" + (":" + CPE_VALUE) * 5 + ":" + CPE_LANGUAGE + (":" + CPE_VALUE) * 4)
+
+
+def purl_problem(purl):
+    """What is wrong with a purl by its syntax (scheme:type/namespace/name@version?qualifiers#subpath), or None."""
+    if not purl.startswith("pkg:"):
+        return "no pkg: scheme"
+    rest = purl[4:]
+    if re.search(r"%(?![0-9A-Fa-f]{2})", rest):
+        return "a % that starts no escape"
+    rest, _, subpath = rest.partition("#")
+    rest, _, qualifiers = rest.partition("?")
+    path, _, version = rest.partition("@")
+    type_, _, name = path.partition("/")
+    if not re.fullmatch(r"[A-Za-z][A-Za-z0-9.+-]*", type_):
+        return "a bad type"
+    name = name.rsplit("/", 1)[-1]
+    if not name:
+        return "no name"
+    allowed = r"[A-Za-z0-9.\-_~%:]+"
+    if not re.fullmatch(allowed, name) or (version and not re.fullmatch(allowed, version)):
+        return "unencoded characters in the name or version"
+    for pair in qualifiers.split("&") if qualifiers else []:
+        key, equals, value = pair.partition("=")
+        if not equals or not re.fullmatch(r"[a-z][a-z0-9.\-_]*", key) or not value:
+            return "a bad qualifier " + pair
+    return None
+
+
+def identifiers(name):
+    failed = 0
+    for component in load(name)["components"]:
+        cpe, purl = component.get("cpe"), component.get("purl")
+        if cpe is None and purl is None:
+            continue
+        if cpe is not None and not CPE.fullmatch(cpe):
+            print("%s: not a CPE 2.3 formatted string: %s" % (component["bom-ref"], cpe), file=sys.stderr)
+            failed = 1
+        problem = purl_problem(purl) if purl is not None else None
+        if problem:
+            print("%s: not a purl (%s): %s" % (component["bom-ref"], problem, purl), file=sys.stderr)
+            failed = 1
+        print("%s %s %s" % (component["bom-ref"], cpe, purl))
+    return failed
 
 
 def field(name, path):
@@ -107,6 +163,8 @@ def main():
         return components(args[0])
     if command == "entries":
         return entries(args[0])
+    if command == "identifiers":
+        return identifiers(args[0])
     return field(args[0], args[1])
 
 

@@ -140,9 +140,11 @@ TEST_F(Sbom, HashesAreThoseOfTheExtractedFiles)
         EXPECT_EQ(Field(document, component + ".hashes.0.content"), "\"" + Sha256sum(dir_ / "out" / name) + "\"");
         dependsOn += (i ? ", \"entry-" : "\"entry-") + std::to_string(i + 1) + "\"";
     }
-    EXPECT_EQ(Field(document, "components." + std::to_string(inputs.size())), "null");
-    // The launcher depends on every entry.
-    EXPECT_EQ(Field(document, "dependencies"), "[{\"ref\": \"launcher\", \"dependsOn\": " + dependsOn + "]}]");
+    // After the entries, the stub, which the launcher depends on as on every entry.
+    EXPECT_EQ(Field(document, "components." + std::to_string(inputs.size()) + ".bom-ref"), "\"stub\"");
+    EXPECT_EQ(Field(document, "components." + std::to_string(inputs.size() + 1)), "null");
+    EXPECT_EQ(Field(document, "dependencies"),
+              "[{\"ref\": \"launcher\", \"dependsOn\": " + dependsOn + ", \"stub\"]}]");
 }
 
 TEST_F(Sbom, SubjectIsTheLauncherOrTheTable)
@@ -154,8 +156,9 @@ TEST_F(Sbom, SubjectIsTheLauncherOrTheTable)
     } cases[] = {
         // The launcher, named by its version information.
         {branded, "application", "launcher", "Example Suite", "\"2.1\"", "\"Example \\\"Ltd\\\"\""},
-        {Make("payload.table", {"--codepage", "1252", dist_.string()}, "table"), "file", "table", "payload.table",
-         "null", "null"},
+        // A raw table too is an application, as scanners refuse a document about a file.
+        {Make("payload.table", {"--codepage", "1252", dist_.string()}, "table"), "application", "table",
+         "payload.table", "null", "null"},
     };
     for (const Case &c : cases) {
         fs::path document = Document({c.file.string()});
@@ -169,6 +172,44 @@ TEST_F(Sbom, SubjectIsTheLauncherOrTheTable)
         EXPECT_EQ(Field(document, "metadata.tools.components.0.version"), "\"" LAUNCHER_PACK_VERSION "\"");
         EXPECT_EQ(Field(document, "dependencies.0.ref"), "\"" + std::string(c.ref) + "\"") << c.file;
     }
+}
+
+// What scanners match: the stub this release packs into, each PE by a purl, the engine of an
+// installer made by Debian's makensis with its CPE and purl, and the payload DLLs a program
+// imports as what it depends on.
+TEST_F(Sbom, NamesTheStubEnginesAndImportsForScanners)
+{
+    fs::path in = dir_ / "in";
+    fs::create_directories(in);
+    fs::copy_file(BuildFile("fixtures/engine.exe"), in / "setup.exe");
+    fs::copy_file(BuildFile("fixtures/engine-version.dll"), in / "engine.dll");
+    fs::copy_file(BuildFile("fixtures/nsis-silent.exe"), in / "installer.exe");
+    fs::path launcher = Make("scanned.exe", {in.string()});
+    fs::path document = Document({launcher.string()});
+    RunResult identifiers = RunProgram({DEBIAN_PYTHON3, CYCLONEDX_PY, "identifiers", document.string()});
+    EXPECT_EQ(identifiers.status, 0) << identifiers.err;
+    RunResult makensis = RunProgram({"makensis", "-VERSION"});
+    std::string nsis = makensis.out.substr(1, makensis.out.find_first_not_of("0123456789.", 1) - 1);
+    // Entries by name: engine.dll, installer.exe, setup.exe; then the stub and the engine.
+    const std::string dll = Sha256sum(in / "engine.dll"), setup = Sha256sum(in / "setup.exe");
+    EXPECT_EQ(identifiers.out, "entry-1 None pkg:generic/engine.dll?checksum=sha256:" + dll + "\n"
+                               "entry-2 None pkg:generic/installer.exe?checksum=sha256:" +
+                                   Sha256sum(in / "installer.exe") + "\n"
+                               "entry-3 None pkg:generic/setup.exe?checksum=sha256:" + setup + "\n"
+                               "stub None pkg:generic/setup-launcher-stub@" LAUNCHER_PACK_VERSION
+                               "?checksum=sha256:" + Field(document, "components.3.hashes.0.content").substr(1, 64) +
+                                   "\n"
+                               "entry-2-engine cpe:2.3:a:nsis_project:nsis:" + nsis + ":*:*:*:*:*:*:* "
+                               "pkg:generic/nsis@" + nsis + "\n");
+    EXPECT_EQ(Field(document, "components.4.name"), "\"NSIS\"");
+    EXPECT_EQ(Field(document, "components.4.version"), "\"" + nsis + "\"");
+    EXPECT_EQ(Field(document, "components.3.properties.setup-launcher:stub-of-this-release"), "\"true\"");
+    EXPECT_EQ(Field(document, "dependencies.1"), "{\"ref\": \"entry-2\", \"dependsOn\": [\"entry-2-engine\"]}");
+    EXPECT_EQ(Field(document, "dependencies.2"), "{\"ref\": \"entry-3\", \"dependsOn\": [\"entry-1\"]}");
+    // The stub's code is the same in every launcher packed into it, whatever its payload.
+    fs::path demo = Document({BuildFile("launcher.exe").string()});
+    EXPECT_EQ(Field(demo, "components." + std::to_string(LauncherInputs().size()) + ".hashes"),
+              Field(document, "components.3.hashes"));
 }
 
 TEST_F(Sbom, EntriesAsWhatTheyAre)
