@@ -55,4 +55,8 @@ constexpr size_t kLongestResourceName = 256;
 constexpr uint64_t kLongestCertificateTable = 4 << 20;
 constexpr size_t kMostSignatures = 64;
 
+// A --sign-command stopped with the tool (SIGINT, SIGTERM, SIGHUP): the time its processes are
+// given to end before they are killed, time enough for a signer to let go of a token.
+constexpr int kStoppedCommandSeconds = 10;
+
 #endif

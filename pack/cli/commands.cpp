@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bounds.h"
 #include "base/code_pages.h"
 #include "base/numbers.h"
 #include "branding/version_info.h"
@@ -74,8 +75,14 @@ Command PackCommand()
          {OptionId::kSignCommand, "CMD",
           "runs CMD through the host's shell (sh -c, or cmd /c on Windows) before OUT.exe is named, each {} in it "
           "replaced by the finished file's temporary path, quoted, to sign it in place. The file must then carry a "
-          "signature that holds, and the table packed; otherwise, or when CMD fails, nothing is written, and the "
-          "message gives CMD's exit status and the last line of its standard error",
+          "signature that holds, and every byte packed but the checksum and the certificate table's entry, the "
+          "table following them; otherwise, or when CMD fails, nothing is written, and the message gives CMD's "
+          "exit status and the last line of its standard error, or the first byte changed and what lies there. "
+          "CMD runs in a process group of its own (on Windows, a job object), which ends with it: what it leaves "
+          "running is stopped. Stopping launcher-pack (SIGINT, SIGTERM, SIGHUP) stops CMD too, gives it " +
+              std::to_string(kStoppedCommandSeconds) +
+              " seconds to end before it is killed, and leaves nothing. On Windows cmd.exe cannot quote a folder "
+              "holding % or \": such a folder of OUT.exe is refused before anything is packed",
           OptionKind::kValue, false, nullptr, OptionValues::kText},
          Accept("accepts the warnings and notes of that code, and subject if given, such as machine:x64: they are "
                 "still shown, marked (accepted), and --strict passes them; one that names no finding is an error"),

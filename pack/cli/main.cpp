@@ -117,6 +117,9 @@ BrandingOptions BrandingOptionsOf(const Arguments &args)
 int RunPack(const Arguments &args)
 {
     std::string output = args.Required(OptionId::kOutput);
+    auto sign = args.Value(OptionId::kSignCommand);
+    if (sign)
+        CheckCanSign(fs::u8path(output));
     CodePage codePage = args.GivenCodePage();
     std::vector<InputFile> inputs = CheckedInputs(args.Operands(), codePage);
     BrandingOptions options = BrandingOptionsOf(args);
@@ -141,12 +144,12 @@ int RunPack(const Arguments &args)
         inputs, {&resources, fs::u8path(output).filename().u8string(), manifest}, codePage,
         args.Has(OptionId::kStrict) ? Refusing::kWarningsToo : Refusing::kUnstartable, args.Values(OptionId::kAccept));
     std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
-    auto sign = args.Value(OptionId::kSignCommand);
     if (!sign)
         WriteImage(image, resources, fs::u8path(output));
     else
-        WriteImage(image, resources, fs::u8path(output),
-                   [&](const fs::path &temp) { SignLauncher(*sign, temp, output, inputs); });
+        WriteImage(image, resources, fs::u8path(output), [&](const fs::path &temp, const WrittenBytes &written) {
+            SignLauncher(*sign, temp, written, output);
+        });
     return 0;
 }
 

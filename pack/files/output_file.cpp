@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/error.h"
@@ -36,9 +37,16 @@ OutputFile::OutputFile(fs::path path, Copying copying)
     file_.emplace(path_);
 }
 
+platform::PendingFile &OutputFile::Pending()
+{
+    if (!file_)
+        throw std::logic_error("output " + ShownPath(path_) + " written to after it was committed");
+    return *file_;
+}
+
 void OutputFile::Flush()
 {
-    file_->Output().WriteAt(buffer_.data(), buffered_, flushed_);
+    Pending().Output().WriteAt(buffer_.data(), buffered_, flushed_);
     flushed_ += buffered_;
     buffered_ = 0;
 }
@@ -48,12 +56,14 @@ void OutputFile::Write(const void *data, size_t size)
     // An empty piece may come with no buffer at all.
     if (size == 0)
         return;
+    Pending();
+    written_.Add(data, size);
     if (watcher_)
         watcher_(static_cast<const unsigned char *>(data), size);
     if (size > buffer_.size() - buffered_)
         Flush();
     if (size >= buffer_.size()) {
-        file_->Output().WriteAt(data, size, flushed_);
+        Pending().Output().WriteAt(data, size, flushed_);
         flushed_ += size;
         return;
     }
@@ -97,7 +107,7 @@ void OutputFile::Copy(const platform::File &in, uint64_t offset, uint64_t size)
 {
     if (CanCopyInKernel(offset)) {
         Flush();
-        uint64_t done = platform::CopyInKernel(in, offset, file_->Output(), flushed_, size);
+        uint64_t done = platform::CopyInKernel(in, offset, Pending().Output(), flushed_, size);
         flushed_ += done;
         offset += done;
         size -= done;
@@ -119,19 +129,25 @@ void OutputFile::CopyFrom(const fs::path &source, uint64_t size)
 {
     platform::File in = platform::File::OpenForReading(source);
     UnchangedInput unchanged(in, size);
+    Pending();
+    written_.AddRange({source, 0, size, true}, in.Stamp());
     Copy(in, 0, size);
     unchanged.Check();
 }
 
 void OutputFile::CopyRange(const fs::path &source, uint64_t offset, uint64_t size)
 {
-    Copy(platform::File::OpenForReading(source), offset, size);
+    platform::File in = platform::File::OpenForReading(source);
+    Pending();
+    written_.AddRange({source, offset, size, false}, in.Stamp());
+    Copy(in, offset, size);
 }
 
 void OutputFile::Patch(uint64_t offset, const void *data, size_t size)
 {
     Flush();
-    file_->Output().WriteAt(data, size, offset);
+    Pending().Output().WriteAt(data, size, offset);
+    written_.Patch(offset, data, size);
 }
 
 void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watcher)
@@ -139,10 +155,13 @@ void OutputFile::Watch(std::function<void(const unsigned char *, size_t)> watche
     watcher_ = std::move(watcher);
 }
 
-void OutputFile::Commit(const std::function<void(const fs::path &temp)> &finish)
+void OutputFile::Commit(const std::function<void(const fs::path &temp, const WrittenBytes &written)> &finish)
 {
     // Should this fail, the pending file removes itself.
     Flush();
-    file_->Commit(finish);
+    if (finish)
+        Pending().Commit([&](const fs::path &temp) { finish(temp, written_); });
+    else
+        Pending().Commit();
     file_.reset();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/written_bytes.h"
 #include "platform/platform.h"
 
 class OutputFile {
@@ -33,15 +34,17 @@ public:
     // Calls watcher with every byte appended from now on, in order.
     void Watch(std::function<void(const unsigned char *data, size_t size)> watcher);
     // Closes the file and puts it in place; first, when finish is given, hands it to finish
-    // under a name of its own, which finish may change (as a signing command does) or throw,
-    // and then nothing is left of it (PendingFile::Commit).
-    void Commit(const std::function<void(const std::filesystem::path &temp)> &finish = {});
+    // under a name of its own, with a record of what was written, which finish may change (as a
+    // signing command does) or throw, and then nothing is left of it (PendingFile::Commit).
+    // Once committed, the file takes no more: a call to any of the above throws std::logic_error.
+    void Commit(const std::function<void(const std::filesystem::path &temp, const WrittenBytes &written)> &finish = {});
 
 private:
     void Copy(const platform::File &in, uint64_t offset, uint64_t size);
     bool CanCopyInKernel(uint64_t offset) const;
     size_t AlignedRoom();
     void Flush();
+    platform::PendingFile &Pending();
 
     std::filesystem::path path_;
     Copying copying_;
@@ -50,6 +53,7 @@ private:
     size_t buffered_ = 0;
     uint64_t flushed_ = 0; // the bytes in the file before those in buffer_
     std::function<void(const unsigned char *, size_t)> watcher_;
+    WrittenBytes written_;
 };
 
 #endif

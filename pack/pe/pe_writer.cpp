@@ -258,7 +258,7 @@ Plan MakePlan(const PeImage &image, const ResourceTree &resources)
 } // namespace
 
 void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &path,
-                const std::function<void(const std::filesystem::path &temp)> &finish)
+                const std::function<void(const std::filesystem::path &temp, const WrittenBytes &written)> &finish)
 {
     Plan plan = MakePlan(image, resources);
     OutputFile out(path);

@@ -15,6 +15,6 @@ constexpr uint64_t kUserAddressLimit = 2ull << 30;
 // out through OutputFile. Every check is made before out is created. Same inputs, same bytes.
 // finish is handed the finished file before it is renamed to out (OutputFile::Commit).
 void WriteImage(const PeImage &image, const ResourceTree &resources, const std::filesystem::path &out,
-                const std::function<void(const std::filesystem::path &temp)> &finish = {});
+                const std::function<void(const std::filesystem::path &temp, const WrittenBytes &written)> &finish = {});
 
 #endif

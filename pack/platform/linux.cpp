@@ -1,6 +1,7 @@
-// The Linux fast paths: the kernel's own record of the executable, copy_file_range, and
-// files without a name until they are complete.
+// The Linux fast paths: the kernel's own record of the executable, copy_file_range, files
+// without a name until they are complete, and orphans adopted.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ bool LinkUnnamed(int fd, const char *name)
     std::string self = "/proc/self/fd/" + std::to_string(fd);
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
 }
+
+void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 std::filesystem::path OwnPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
 

@@ -91,6 +91,8 @@ bool ReadMapped(void (*read)(void *context), void *context);
 // SIGHUP stops it (it then ends as the signal would have ended it), nor where the host allows
 // when it dies: on Linux the file has no name until it is complete (O_TMPFILE), on Windows it is
 // marked for deletion until then; elsewhere it has a hidden name beside the target meanwhile.
+// One at a time: a stopping signal removes one file, so a second one while the first is open is
+// refused (std::logic_error) before it creates anything.
 class PendingFile {
 public:
     // Errors name target.
@@ -108,6 +110,15 @@ public:
 private:
     void Discard() noexcept;
 
+    // Held from the pending file's start to its end.
+    struct OnlyOne {
+        OnlyOne();
+        ~OnlyOne();
+        OnlyOne(const OnlyOne &) = delete;
+        OnlyOne &operator=(const OnlyOne &) = delete;
+    };
+
+    OnlyOne only_; // first: claimed before anything is created, released after all is gone
     std::filesystem::path target_;
     std::filesystem::path name_; // the hidden name beside target; empty while it has none
     std::optional<File> file_;

@@ -1,5 +1,5 @@
-// The fallbacks for POSIX hosts other than Linux: no kernel copy, no unnamed files, and the
-// own path found from argv[0] as a shell would have found it.
+// The fallbacks for POSIX hosts other than Linux: no kernel copy, no unnamed files, no orphans
+// adopted, and the own path found from argv[0] as a shell would have found it.
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -17,6 +17,8 @@ uint64_t CopyInKernel(const File &, uint64_t, File &, uint64_t, uint64_t) { retu
 int OpenUnnamed(const fs::path &) { return -1; }
 
 bool LinkUnnamed(int, const char *) { return false; }
+
+void AdoptOrphans() {}
 
 fs::path OwnPath()
 {

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -174,17 +175,25 @@ bool ReadMapped(void (*read)(void *context), void *context)
 
 namespace {
 
-// The hidden name of the output being written, which a stopping signal removes: one at a time.
+// The hidden name of the output being written, which a stopping signal removes.
 std::atomic<const char *> removedOnStop{nullptr};
+// The process group of the command running, to which a stopping signal is passed; 0 while none.
+std::atomic<pid_t> commandGroup{0};
+// The stopping signal that came while the command ran; 0 while none.
+std::atomic<int> stopWhileCommand{0};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Removes the file, then ends the program by the signal itself, for its status to say so.
+// While a command runs, the signal is passed to it, and the command's runner ends the program
+// once the command is gone; else the program ends at once.
 void OnStop(int signal)
 {
-    if (const char *name = removedOnStop.load())
-        unlink(name);
-    raise(signal); // the handler is reset already, and the signal not blocked
+    if (pid_t group = commandGroup.load()) {
+        stopWhileCommand = signal;
+        kill(-group, signal);
+        return;
+    }
+    EndByStop(signal);
 }
 
 // Once: a signal that the program's starter ignores (nohup) stays ignored.
@@ -194,7 +203,7 @@ void HandleStopSignals()
         for (int signal : kStopSignals) {
             struct sigaction action = {}, previous = {};
             action.sa_handler = OnStop;
-            action.sa_flags = SA_RESETHAND | SA_NODEFER;
+            action.sa_flags = SA_NODEFER;
             sigemptyset(&action.sa_mask);
             if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
                 sigaction(signal, &action, nullptr);
@@ -204,25 +213,47 @@ void HandleStopSignals()
     (void)handled;
 }
 
-// Holds the stopping signals back while a name is given to a file or taken from it, so that
-// the handler never sees a file without its name, or a name without its file.
-class StopSignalsHeld {
-public:
-    StopSignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kStopSignals)
-            sigaddset(&held, signal);
-        sigprocmask(SIG_BLOCK, &held, &previous_);
-    }
-    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
-
 } // namespace
+
+void EndByStop(int signal)
+{
+    if (const char *name = removedOnStop.load())
+        unlink(name);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal); // not reached: the signal's default action ends the program
+}
+
+void PassStopsTo(pid_t group)
+{
+    if (group)
+        stopWhileCommand = 0; // a new command; else the stop that came is kept to be asked for
+    commandGroup = group;
+}
+
+int StopWhileCommand() { return stopWhileCommand.load(); }
+
+StopSignalsHeld::StopSignalsHeld(std::initializer_list<int> more)
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kStopSignals)
+        sigaddset(&held, signal);
+    for (int signal : more)
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { Restore(); }
+
+void StopSignalsHeld::Restore() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 PendingFile::PendingFile(const fs::path &target) : target_(target)
 {

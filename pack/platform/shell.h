@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -15,11 +16,18 @@ struct ShellResult {
 };
 
 // Runs command to its end with the tool's standard input and output; what it writes to
-// standard error is passed on as it comes, its last line kept. Throws PackError when the
-// shell cannot be started.
+// standard error is passed on as it comes, its last line kept. The command and what it starts
+// run as one group (a process group; on Windows a job object), which ends with the command:
+// what it leaves running is stopped then, as it could change the file later. A stopping signal to the tool meanwhile (SIGINT, SIGTERM, SIGHUP) is passed to the
+// group, which is given kStoppedCommandSeconds to end before it is killed; then the tool ends by
+// that signal, as its pending file does. Throws PackError when the shell cannot be started, or
+// how it ended cannot be learnt.
 ShellResult RunShell(const std::string &command);
 
-// path as one word of that shell; throws PackError for a path it cannot quote.
+// What keeps that shell from quoting path as one word ("cannot be quoted for cmd.exe, ..."), if
+// anything.
+std::optional<std::string> ShellWordProblem(const std::filesystem::path &path);
+// path as one word of that shell; throws PackError naming path for a path it cannot quote.
 std::string ShellWord(const std::filesystem::path &path);
 
 // The last line of what a command writes to standard error, given as it comes.

@@ -1,4 +1,4 @@
-// cmd /c from the system folder, with standard error read through a pipe.
+// cmd /c from the system folder in a job object, with standard error read through a pipe.
 #include "platform/shell.h"
 
 #include <windows.h>
@@ -29,6 +29,36 @@ std::wstring CmdPath()
     return std::wstring(folder, length) + L"\\cmd.exe";
 }
 
+// A job whose processes all end when its handle, which only the tool holds, is closed: once the
+// command is done, or when the tool ends, however it ends.
+HANDLE EndingJob()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        throw PackError("cannot start cmd.exe: no job object for it (error " + std::to_string(GetLastError()) + ")");
+    return job;
+}
+
+// Starts line suspended, to be in job before it can start anything, then lets it run.
+PROCESS_INFORMATION StartInJob(const std::wstring &cmd, std::wstring line, STARTUPINFOW &startup, HANDLE job)
+{
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process))
+        throw PackError("cannot start cmd.exe (error " + std::to_string(GetLastError()) + ")");
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        DWORD error = GetLastError();
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        throw PackError("cannot start cmd.exe in a job object (error " + std::to_string(error) + ")");
+    }
+    ResumeThread(process.hThread);
+    return process;
+}
+
 } // namespace
 
 ShellResult RunShell(const std::string &command)
@@ -47,9 +77,8 @@ ShellResult RunShell(const std::string &command)
     // /s takes the command between the outer quotes as it is; /d runs no AutoRun command.
     std::wstring cmd = CmdPath();
     std::wstring line = L"\"" + cmd + L"\" /d /s /c \"" + Utf16(command) + L"\"";
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(cmd.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        throw PackError("cannot start cmd.exe (error " + std::to_string(GetLastError()) + ")");
+    Handle job{EndingJob()};
+    PROCESS_INFORMATION process = StartInJob(cmd, line, startup, job.handle);
     Handle processHandle{process.hProcess}, thread{process.hThread};
     CloseHandle(writer.handle);
     writer.handle = nullptr;
@@ -62,21 +91,28 @@ ShellResult RunShell(const std::string &command)
         WriteFile(error, buffer, got, &written, nullptr); // shown where it can be
         lines.Add(buffer, got);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
+    if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process.hProcess, &status))
+        throw PackError("cannot learn how cmd.exe ended (error " + std::to_string(GetLastError()) + ")");
     result.status = static_cast<int>(status);
     result.lastError = lines.Last();
     return result;
 }
 
+// Within double quotes cmd still expands %NAME%, and no quote can be escaped.
+std::optional<std::string> ShellWordProblem(const std::filesystem::path &path)
+{
+    if (path.u8string().find_first_of("%\"") == std::string::npos)
+        return std::nullopt;
+    return std::string("cannot be quoted for cmd.exe, holding % or \"");
+}
+
 std::string ShellWord(const std::filesystem::path &path)
 {
-    // Within double quotes cmd still expands %NAME%, and no quote can be escaped.
-    std::string text = path.u8string();
-    if (text.find_first_of("%\"") != std::string::npos)
-        throw FileError(text, "cannot be quoted for cmd.exe, holding % or \"");
-    return "\"" + text + "\"";
+    if (auto problem = ShellWordProblem(path))
+        throw FileError(path.u8string(), *problem);
+    return "\"" + path.u8string() + "\"";
 }
 
 } // namespace platform

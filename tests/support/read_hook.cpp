@@ -8,9 +8,11 @@
 //   replace  another file of the same size is renamed over it, after the read;
 //   block    a byte is written to the FIFO READ_HOOK_READY, and the read never comes back.
 // READ_HOOK_NO_TMPFILE set: opening an unnamed file fails, as on a file system without them.
+// READ_HOOK_WAITPID_ERROR set: waitpid reaps the child, then fails with ECHILD, its status lost.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,6 +148,17 @@ int open64(const char *path, int flags, ...)
     int fd = Open("open64", path, flags, rest);
     va_end(rest);
     return fd;
+}
+
+pid_t waitpid(pid_t pid, int *status, int options)
+{
+    static auto next = Next<pid_t (*)(pid_t, int *, int)>("waitpid");
+    pid_t got = next(pid, status, options);
+    if (got > 0 && *Env("READ_HOOK_WAITPID_ERROR")) {
+        errno = ECHILD;
+        return -1;
+    }
+    return got;
 }
 
 } // extern "C"

@@ -582,22 +582,32 @@ TEST_F(AuthenticodeRead, NoReaderCallsACraftedLauncherIntact)
     EXPECT_FALSE(fs::exists(out));
 }
 
+// Of what the command leaves, only the checksum, the certificate table's entry and the table
+// appended may be new: a launcher swapped for another one signed, even one of the same table,
+// or one changed and then signed, is refused by its first changed byte.
 TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
 {
     fs::path payload = *dir_ / "to sign";
     fs::create_directories(payload);
     WriteBytes(payload / "readme.txt", "signed payload");
     fs::copy_file(BuildFile("demo/setup.exe"), payload / "setup.exe", fs::copy_options::overwrite_existing);
-    // A signed launcher of another payload, which a command may put in place of the packed one.
+    // Signed launchers a command may put in place of the packed one: of another payload, and of
+    // the same table with other version information of the same size, by another signer.
     fs::path other = *dir_ / "other.exe", otherSigned = *dir_ / "other-signed.exe";
     ASSERT_EQ(RunPack({"pack", "-o", other.string(), BuildFile("demo/setup.exe").string()}).status, 0);
     fs::remove(otherSigned);
     signer_->Sign(other, otherSigned);
+    fs::path twin = *dir_ / "twin.exe", twinSigned = *dir_ / "twin-signed.exe";
+    ASSERT_EQ(RunPack({"pack", "--version-info", "ProductName=Them", "-o", twin.string(), payload.string()}).status, 0);
+    fs::remove(twinSigned);
+    Signer(dir_->Path(), "/CN=Other Vendor", "twin-signer").Sign(twin, twinSigned);
+    // A byte of the code that the command changes before it signs.
+    std::string code = std::to_string(SectionByte(BuildFile("launcher-stub.exe")));
     struct Case {
         const char *name;
         std::string command;
         std::string folder; // of OUT, under the scratch directory
-        std::string error;  // in the message; none when it signs
+        std::string error;  // a regular expression for the message after OUT's name; none when it signs
     } cases[] = {
         {"osslsigncode", signer_->SignCommand(), "out", ""},
         {"a path with spaces and a quote", signer_->SignCommand(), "out folder/it's here", ""},
@@ -605,8 +615,17 @@ TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
          "--sign-command: the command exited with status 3: cannot reach the token; nothing written"},
         {"a command that signs nothing", "true", "out",
          "--sign-command: the command exited with status 0 but left the launcher unsigned; nothing written"},
-        {"a command that changes the payload", "cp '" + otherSigned.string() + "' {}", "out",
-         "--sign-command: the command changed the launcher's table; nothing written"},
+        {"a command that swaps in another payload", "cp '" + otherSigned.string() + "' {}", "out",
+         "--sign-command: the command changed byte [0-9]+ of the launcher \\(in the headers\\), which pack "
+         "wrote as 0x[0-9a-f]+, to 0x[0-9a-f]+; nothing written"},
+        {"a command that swaps in the same table with other version information", "cp '" + twinSigned.string() + "' {}",
+         "out",
+         "--sign-command: the command changed byte [0-9]+ of the launcher \\(in section .rsrc, resource 16 1 "
+         "\\(language [0-9]+\\)\\), which pack wrote as 0x4f, to 0x54; nothing written"},
+        {"a command that changes the code, then signs",
+         "printf Z | dd of={} bs=1 seek=" + code + " conv=notrunc 2>/dev/null && " + signer_->SignCommand(), "out",
+         "--sign-command: the command changed byte " + code + " of the launcher \\(in section .text\\), "
+         "which pack wrote as 0x[0-9a-f]+, to 0x5a; nothing written"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -614,7 +633,8 @@ TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::path out = folder / "my-setup.exe";
-        RunResult run = RunPack({"pack", "--sign-command", c.command, "-o", out.string(), payload.string()});
+        RunResult run = RunPack({"pack", "--version-info", "ProductName=Ours", "--sign-command", c.command, "-o",
+                                 out.string(), payload.string()});
         if (c.error.empty()) {
             EXPECT_EQ(run.status, 0) << run.err;
             RunResult verify = RunPack({"verify", "--require-signature", out.string(), payload.string()});
@@ -622,7 +642,8 @@ TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
             EXPECT_THAT(Listing(folder), ElementsAre("my-setup.exe"));
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_THAT(run.err, testing::HasSubstr(out.string() + ": " + c.error));
+            EXPECT_THAT(run.err, testing::HasSubstr(out.string() + ": --sign-command: "));
+            EXPECT_THAT(run.err, testing::ContainsRegex(c.error));
             EXPECT_THAT(Listing(folder), IsEmpty()); // neither OUT nor the temporary file
         }
     }

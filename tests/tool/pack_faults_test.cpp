@@ -11,12 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
@@ -332,6 +336,101 @@ TEST_F(PackFaults, StopSignalLeavesNoTemporaryFile)
             EXPECT_EQ(Listing(outDir_), Names{"table.bin"});
             EXPECT_EQ(ReadBytes(out_), kOldTable);
         }
+}
+
+// Whether a process of this ID, or of this process group when group is set, is alive; a zombie
+// that no one reaps is not.
+bool Alive(long id, bool group)
+{
+    for (const auto &item : fs::directory_iterator("/proc")) {
+        std::string name = item.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat; // empty for a process gone meanwhile
+        std::getline(std::ifstream(item.path() / "stat"), stat);
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3 &&
+            (group ? processGroup : std::stol(name)) == id && state != 'Z')
+            return true;
+    }
+    return false;
+}
+
+// A pack stopped while its --sign-command runs: the signal is passed to the command's process
+// group, and pack ends by it once the group is gone, leaving nothing beside OUT, not even what
+// the command would have signed later; a command that ignores the signal is killed.
+TEST_F(PackFaults, StopWhileSigningEndsTheCommandFirst)
+{
+    fs::path ready = dir_ / "ready", late = dir_ / "signed late";
+    ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+    struct Case {
+        const char *name;
+        int signal;
+        std::string first; // of the command
+    } cases[] = {
+        {"SIGINT", SIGINT, ""},
+        {"SIGTERM", SIGTERM, ""},
+        {"SIGHUP", SIGHUP, ""},
+        {"SIGTERM, which the command ignores", SIGTERM, "trap '' INT TERM HUP; "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string command = c.first + "echo $$ >'" + ready.string() + "'; sleep 30; echo signed >{}; echo >'" +
+                              late.string() + "'";
+        packtest::ProcessOptions options;
+        options.err = dir_ / "stderr";
+        packtest::Process run({packtest::BuildFile("launcher-pack").string(), "pack", "--sign-command", command, "-o",
+                               (outDir_ / "setup-launcher.exe").string(), packtest::BuildFile("demo/setup.exe").string()},
+                              options);
+        // The shell's process ID, which is its group's.
+        long shell = 0;
+        std::ifstream(ready) >> shell;
+        ASSERT_NE(shell, 0) << ReadBytes(options.err);
+        run.Signal(c.signal);
+        EXPECT_EQ(run.Wait(), 128 + c.signal);
+        EXPECT_FALSE(Alive(shell, true)) << "pack ended before the command's group";
+        // Whatever pack did, once the shell is gone it writes nothing more.
+        while (Alive(shell, false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(Listing(outDir_).empty());
+        EXPECT_FALSE(fs::exists(late));
+    }
+}
+
+// What a sign command leaves running is ended with it, before pack checks the file, which it
+// could change later.
+TEST_F(PackFaults, WhatTheSignCommandLeavesRunningEndsWithIt)
+{
+    fs::path shellId = dir_ / "shell", late = dir_ / "signed late";
+    std::string command = "echo $$ >'" + shellId.string() + "'; (sleep 30; echo signed >{}; echo >'" + late.string() +
+                          "') 2>/dev/null &";
+    RunResult run = packtest::RunPack({"pack", "--sign-command", command, "-o", (outDir_ / "setup-launcher.exe").string(),
+                                       packtest::BuildFile("demo/setup.exe").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("left the launcher unsigned"));
+    EXPECT_FALSE(Alive(std::stol(ReadBytes(shellId)), true));
+    EXPECT_TRUE(Listing(outDir_).empty());
+    EXPECT_FALSE(fs::exists(late));
+}
+
+// A sign command whose end cannot be learnt (waitpid fails) has failed, whatever its status was.
+TEST_F(PackFaults, SignCommandWhoseEndIsLostFails)
+{
+    packtest::ProcessOptions options = Hooked("", "", dir_ / "stderr");
+    options.environment.push_back("READ_HOOK_WAITPID_ERROR=1");
+    fs::path out = outDir_ / "setup-launcher.exe";
+    EXPECT_EQ(RunHooked({"pack", "--sign-command", "exit 0", "-o", out.string(),
+                         packtest::BuildFile("demo/setup.exe").string()},
+                        options)
+                  .Wait(),
+              1);
+    EXPECT_THAT(ReadBytes(options.err),
+                HasSubstr(out.string() + ": --sign-command: cannot learn how sh ended: No child processes"));
+    EXPECT_TRUE(Listing(outDir_).empty());
 }
 
 // The same pack, not stopped, writes OUT with the mode a new file gets under the umask, unnamed or not.

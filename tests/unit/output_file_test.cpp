@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "base/error.h"
@@ -113,6 +116,94 @@ TEST_P(OutputFiles, SourceOfAnotherSizeLeavesNoFile)
         }
         EXPECT_EQ(Listing(scratch_.Path()), std::vector<std::string>{"source.dat"});
     }
+}
+
+// The record kept while writing tells the first byte another program changed afterwards, in
+// bytes from memory, from a copied file or patched, but those skipped; and a file that changed
+// after it was copied from.
+TEST_P(OutputFiles, RecordTellsTheFirstChangedByte)
+{
+    using Difference = WrittenBytes::Difference;
+    struct Case {
+        const char *name;
+        std::function<void(std::string &)> change;
+        std::optional<Difference> expected;
+    };
+    size_t copied = 3 + 1000; // where the second copy starts
+    const std::vector<Case> cases = {
+        {"unchanged, with bytes appended", [](std::string &bytes) { bytes += "signature"; }, std::nullopt},
+        {"a skipped byte", [](std::string &bytes) { bytes[1] = 'Q'; }, std::nullopt},
+        {"a byte from memory", [](std::string &bytes) { bytes[2] = 'Q'; }, Difference{2, 'c', 'Q'}},
+        {"a patched byte", [](std::string &bytes) { bytes[0] = 'Q'; }, Difference{0, 'X', 'Q'}},
+        {"a copied byte", [&](std::string &bytes) { bytes[copied + 500000] ^= 1; },
+         Difference{copied + 500000, static_cast<unsigned char>(data_[500000]),
+                    static_cast<unsigned char>(data_[500000] ^ 1)}},
+        {"cut short", [&](std::string &bytes) { bytes.resize(copied + 7); },
+         Difference{copied + 7, static_cast<unsigned char>(data_[7]), std::nullopt}},
+    };
+    OutputFile out(out_, GetParam());
+    out.Write("abc", 3);
+    out.CopyRange(source_, 5, 1000);
+    out.CopyFrom(source_, data_.size());
+    out.Patch(0, "XY", 2);
+    out.Commit([&](const fs::path &temp, const WrittenBytes &written) {
+        EXPECT_EQ(written.Size(), copied + data_.size());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string bytes = ReadBytes(temp);
+            c.change(bytes);
+            fs::path changed = scratch_ / "changed.bin";
+            WriteBytes(changed, bytes);
+            auto found = written.FirstDifference(platform::File::OpenForReading(changed), {{1, 1}});
+            ASSERT_EQ(found.has_value(), c.expected.has_value());
+            if (found) {
+                EXPECT_EQ(found->offset, c.expected->offset);
+                EXPECT_EQ(found->written, c.expected->written);
+                EXPECT_EQ(found->found, c.expected->found);
+            }
+        }
+        WriteBytes(source_, data_.substr(1) + "!");
+        try {
+            written.FirstDifference(platform::File::OpenForReading(temp), {});
+            ADD_FAILURE() << "a changed source went unnoticed";
+        } catch (const PackError &error) {
+            EXPECT_THAT(error.what(), HasSubstr(source_.string() + ": the file changed after it was copied"));
+        }
+    });
+}
+
+// Once committed, an output takes nothing more, and the file stays as committed.
+TEST_P(OutputFiles, CommittedOutputTakesNothingMore)
+{
+    OutputFile out(out_, GetParam());
+    out.Write("done", 4);
+    out.Commit();
+    const std::function<void()> calls[] = {
+        [&] { out.Write("more", 4); },          [&] { out.WriteZeros(1); },
+        [&] { out.CopyFrom(source_, data_.size()); }, [&] { out.CopyRange(source_, 0, 1); },
+        [&] { out.Patch(0, "X", 1); },          [&] { out.Commit(); },
+    };
+    for (const auto &call : calls)
+        EXPECT_THROW(call(), std::logic_error);
+    EXPECT_EQ(ReadBytes(out_), "done");
+}
+
+// A second output while one is pending is refused before it creates anything, and the first
+// is still written; once it is committed, another may follow.
+TEST_P(OutputFiles, OnePendingAtATime)
+{
+    fs::path second = scratch_ / "second.bin";
+    {
+        OutputFile first(out_, GetParam());
+        first.Write("first", 5);
+        EXPECT_THROW(OutputFile(second, GetParam()), std::logic_error);
+        first.Commit();
+    }
+    EXPECT_EQ(ReadBytes(out_), "first");
+    EXPECT_EQ(Listing(scratch_.Path()), (std::vector<std::string>{"out.bin", "source.dat"}));
+    OutputFile next(second, GetParam());
+    next.Commit();
+    EXPECT_TRUE(fs::exists(second));
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputFiles, testing::Values(Copying::InKernel, Copying::ThroughBuffer),

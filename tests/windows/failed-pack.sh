@@ -1,7 +1,8 @@
 #!/bin/sh
 # A pack that fails under Wine leaves an existing OUT as it was, and nothing beside it:
-# failing before anything is written (a missing input), after its --sign-command (which
-# fails, or signs nothing), and at the very end, when OUT cannot be replaced (made
+# failing before anything is written (a missing input, an OUT whose folder cmd.exe cannot
+# quote for --sign-command), after its --sign-command (which fails, signs nothing, or swaps the
+# launcher for another signed one), and at the very end, when OUT cannot be replaced (made
 # immutable, which even root cannot write over).
 #
 #   failed-pack.sh BUILD-WIN WORK EMULATOR...
@@ -37,6 +38,35 @@ expect_failure "--sign-command that signs nothing" "$@" "$build/launcher-pack.ex
     --sign-command 'if exist {} exit 0' dist/
 grep -q 'exited with status 0 but left the launcher unsigned' stderr ||
     fail "--sign-command that signs nothing: not the expected message"
+
+# A command that copies another signed launcher over the file, of the same table with other
+# version information of the same size and another signer: refused by the first byte changed.
+twin=../twin
+rm -rf "$twin"
+mkdir "$twin"
+openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Twin -days 2 -keyout "$twin/key.pem" -out "$twin/cert.pem" \
+    >/dev/null 2>&1 || fail "openssl could not make a certificate"
+"$@" "$build/launcher-pack.exe" pack --version-info ProductName=Them -o "$twin/twin.exe" dist/ >/dev/null 2>&1 ||
+    fail "could not pack the other launcher"
+osslsigncode sign -certs "$twin/cert.pem" -key "$twin/key.pem" -in "$twin/twin.exe" -out "$twin/signed.exe" \
+    >/dev/null || fail "osslsigncode could not sign the other launcher"
+expect_failure "--sign-command that swaps the launcher" "$@" "$build/launcher-pack.exe" pack -o out.exe \
+    --version-info ProductName=Ours --sign-command 'copy /y ..\twin\signed.exe {} >nul' dist/
+grep -q 'out.exe: --sign-command: the command changed byte [0-9]* of the launcher (in section .rsrc, resource 16 1 (language [0-9]*)), which pack wrote as 0x4f, to 0x54; nothing written' stderr ||
+    fail "--sign-command that swaps the launcher: not the expected message"
+
+# An OUT in a folder that cmd.exe cannot quote, with --sign-command: refused before any work
+# (before the missing input), naming the folder, and nothing left in it.
+mkdir 'signed%TEMP%'
+status=0
+"$@" "$build/launcher-pack.exe" pack -o 'signed%TEMP%\setup.exe' --sign-command 'echo {}' dist/ 'dist\absent.cab' \
+    >stderr 2>&1 || status=$?
+[ "$status" = 1 ] || fail "OUT's folder with %: exit status $status, not 1: $(cat stderr)"
+grep -qF "signed%TEMP%: --sign-command: OUT's folder cannot be quoted for cmd.exe, holding % or \"" stderr ||
+    fail "OUT's folder with %: not the expected message: $(cat stderr)"
+[ -z "$(ls -A 'signed%TEMP%')" ] || fail "OUT's folder with %: left $(ls -A 'signed%TEMP%')"
+rmdir 'signed%TEMP%'
+printf "OUT's folder with %%: %s\n" "$(cat stderr)"
 
 chattr +i out.exe
 trap 'chattr -i "$dir/out.exe"' EXIT
