@@ -198,7 +198,7 @@ Command VerifyCommand()
             "md5 digest fails, a sha1 one passes with a note:\n"
             "  signature: the file was changed after signing\n"
             "  signature: the signature of SUBJECT is not valid for its certificate\n"
-            "  signature: N bytes after the certificate table, which no signature covers\n"
+            "  signature: N bytes after the certificate table, which no signature ...\n"
             "  signature: N bytes in the certificate table after its last signature, ...\n"
             "  signature: the certificate table cannot be read: ...\n"
             "  signature: section NAME's data (bytes A to B) lies in the certificate ...\n"

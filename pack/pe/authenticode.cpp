@@ -585,7 +585,9 @@ std::vector<std::string> Authenticode::Faults() const
         faults.push_back(std::to_string(bytesAfterRecords) +
                          " bytes in the certificate table after its last signature, which no signature covers");
     if (bytesAfterTable)
-        faults.push_back(std::to_string(bytesAfterTable) + " bytes after the certificate table, which no signature covers");
+        faults.push_back(std::to_string(bytesAfterTable) +
+                         " bytes after the certificate table, which no signature covers; Windows requires the table "
+                         "to end the file");
     return faults;
 }
 

@@ -179,7 +179,8 @@ TEST_F(AuthenticodeRead, TellsEachChangeAfterSigning)
         {"a resource byte", [](std::string &bytes, const Table &, const fs::path &file) { bytes[IconByte(file)] ^= 1; },
          {"the file was changed after signing"}, 1, true},
         {"data appended", [](std::string &bytes, const Table &, const fs::path &) { bytes += "appended"; },
-         {"8 bytes after the certificate table, which no signature covers"}},
+         {"8 bytes after the certificate table, which no signature covers; Windows requires the table to end the "
+          "file"}},
         {"data in the table past its record",
          [](std::string &bytes, const Table &table, const fs::path &) {
              PutU32(bytes, table.entry + 4, table.size + 16);
@@ -481,7 +482,9 @@ TEST_F(AuthenticodeRead, VerifyFailsOnWhatChangedAfterSigningAndOnTheRequirement
     } cases[] = {
         {"intact", signed_, {}, 0, "signature: intact, signed by Example Signer"},
         {"the icon changed", iconChanged, {}, 1, "signature: the file was changed after signing"},
-        {"data appended", appended, {}, 1, "signature: 8 bytes after the certificate table, which no signature covers"},
+        {"data appended", appended, {}, 1,
+         "signature: 8 bytes after the certificate table, which no signature covers; Windows requires the table to "
+         "end the file"},
         {"an unauthenticated blob", blob, {}, 0, "signature: intact, signed by Example Signer"},
         {"unsigned", unsigned_, {}, 0, ""},
         {"unsigned, required", unsigned_, {"--require-signature"}, 1, "signature: none: the launcher is not signed"},
