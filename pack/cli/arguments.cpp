@@ -8,11 +8,15 @@
 
 namespace {
 
-// A path of the command line as the host takes it: refused when it can be none, resolved.
+// Outside text in a usage error, short enough for its one line.
+constexpr size_t kQuotedInUsage = 32;
+
+// A path of the command line as the host takes it: refused, as a path, when it can be none;
+// resolved.
 std::string HostPath(const std::string &arg)
 {
     if (auto problem = platform::PathProblem(arg))
-        throw UsageError(Quoted(arg) + ": " + *problem);
+        throw PackError(Quoted(arg) + ": " + *problem);
     return platform::HostPath(arg);
 }
 
@@ -24,7 +28,7 @@ Arguments::Arguments(const Command &command, const std::vector<std::string> &arg
         const Option *option = command.Find(args[i]);
         if (!option) {
             if (args[i].size() > 1 && args[i][0] == '-')
-                throw UsageError("unknown option " + Quoted(args[i]));
+                throw UsageError("unknown option " + Quoted(args[i], kQuotedInUsage));
             operands_.push_back(HostPath(args[i]));
             continue;
         }
@@ -34,9 +38,9 @@ Arguments::Arguments(const Command &command, const std::vector<std::string> &arg
             continue;
         }
         if (i + 1 == args.size())
-            throw UsageError(Quoted(args[i]) + " needs a value");
+            throw UsageError(Quoted(args[i], kQuotedInUsage) + " needs a value");
         if (option->kind == OptionKind::kValue && !values.empty())
-            throw UsageError(Quoted(args[i]) + " is given twice");
+            throw UsageError(Quoted(args[i], kQuotedInUsage) + " is given twice");
         values.push_back(option->TakesPath() ? HostPath(args[i + 1]) : args[i + 1]);
         i++;
     }
@@ -93,7 +97,7 @@ CodePage Arguments::GivenCodePage() const
     if (isNumber)
         codePage = static_cast<unsigned>(std::stoul(*text));
     if (!isNumber || !FindCodePage(codePage))
-        throw UsageError(std::string(OptionName(OptionId::kCodePage)) + " " + Quoted(*text) +
-                         ": not a Windows ANSI code page (" + CodePageList() + ")");
+        throw UsageError(std::string(OptionName(OptionId::kCodePage)) + " " + Quoted(*text, kQuotedInUsage) +
+                         ": no ANSI code page (--help lists them)");
     return codePage;
 }

@@ -297,12 +297,30 @@ std::string RoffParagraphs(const std::string &text)
 
 } // namespace
 
-std::string Usage(const Command &command)
+std::string UsageErrorLines(const Command &command, const std::string &message)
 {
-    std::string usage = std::string("launcher-pack ") + command.name;
-    for (const std::string &word : UsageWords(command))
-        usage += " " + word;
-    return usage;
+    std::string error = "launcher-pack " + std::string(command.name) + ": " + message;
+    // A message quotes outside text shortly; what a long one would wrap is cut.
+    if (Columns(error) > kHelpWidth) {
+        std::vector<std::string> words = Words(error);
+        error.clear();
+        for (const std::string &word : words) {
+            if (Columns(error) + 1 + Columns(word) > kHelpWidth - 1)
+                break;
+            error += (error.empty() ? "" : " ") + word;
+        }
+        error += " \u2026";
+    }
+    std::string usage = "usage: launcher-pack " + std::string(command.name);
+    bool optional = false;
+    for (const UsageWord &word : UsageParts(command)) {
+        if (word.optional && !optional)
+            usage += " [OPTION]...";
+        optional = optional || word.optional;
+        if (!word.optional)
+            usage += " " + word.Text();
+    }
+    return error + "\n" + usage + "  (--help for more)\n";
 }
 
 std::string UsageLines(const Command &command) { return WrappedUsage("usage: ", command) + "\n"; }

@@ -28,9 +28,10 @@ constexpr const char *kToolExitStatus =
     "0 when done, 1 when it failed (the message names the file and the problem), 2 for wrong usage. "
     "Warnings leave it 0.";
 
-// "launcher-pack pack [--stub STUB] ... INPUT...": the optional options in brackets, then the
-// required ones and the operands; one line, as a usage error shows it below its message.
-std::string Usage(const Command &command);
+// A usage error as two lines within the help's width: "launcher-pack pack: " and message, then
+// the short usage, "usage: launcher-pack pack [OPTION]... -o OUT.exe INPUT...", with a pointer
+// to the command's help.
+std::string UsageErrorLines(const Command &command, const std::string &message);
 // "usage: " and the usage, in lines of the help's width.
 std::string UsageLines(const Command &command);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/code_pages.h"
 #include "base/error.h"
 #include "base/printable.h"
@@ -38,12 +39,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The input files named by the operands, checked.
-std::vector<InputFile> CheckedInputs(const std::vector<std::string> &operands, CodePage codePage)
+// The operands that name input files: a usage error without any.
+const std::vector<std::string> &InputOperands(const std::vector<std::string> &operands)
 {
     if (operands.empty())
         throw UsageError(kNoInputFiles);
-    std::vector<InputFile> inputs = CollectInputs(operands, codePage);
+    return operands;
+}
+
+// The input files named by the operands, checked.
+std::vector<InputFile> CheckedInputs(const std::vector<std::string> &operands, CodePage codePage)
+{
+    std::vector<InputFile> inputs = CollectInputs(InputOperands(operands), codePage);
     CheckInputs(inputs, codePage);
     return inputs;
 }
@@ -70,9 +77,20 @@ std::string OneOperand(const Arguments &args)
     return args.Operands().front();
 }
 
+// Whether output can be written, before any input is read or judged: its folder takes a file,
+// and it is none of the inputs given or the files.
+void CheckOutputFirst(const fs::path &output, const std::vector<std::string> &operands,
+                      const std::vector<fs::path> &files = {})
+{
+    InputOperands(operands);
+    CheckOutputPlace(output);
+    CheckOutputIsNoOperand(output, operands, files);
+}
+
 int RunTable(const Arguments &args)
 {
     std::string output = args.Required(OptionId::kOutput);
+    CheckOutputFirst(fs::u8path(output), args.Operands());
     std::vector<InputFile> inputs = CheckedInputs(args.Operands(), args.GivenCodePage());
     CheckOutputIsNoInput(fs::u8path(output), InputPaths(inputs));
     OutputFile out(fs::u8path(output));
@@ -114,6 +132,16 @@ BrandingOptions BrandingOptionsOf(const Arguments &args)
     return options;
 }
 
+// A note on an OUT that Windows would not start as a program.
+void NoteOutputExtension(const fs::path &output)
+{
+    std::string name = output.filename().u8string();
+    if (name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".exe")
+        return;
+    std::cerr << "launcher-pack: note: " << PathInMessage(output)
+              << " does not end in .exe, by which Windows tells a program; name it " << Quoted(name) << ".exe\n";
+}
+
 int RunPack(const Arguments &args)
 {
     std::string output = args.Required(OptionId::kOutput);
@@ -121,15 +149,17 @@ int RunPack(const Arguments &args)
     if (sign)
         CheckCanSign(fs::u8path(output));
     CodePage codePage = args.GivenCodePage();
-    std::vector<InputFile> inputs = CheckedInputs(args.Operands(), codePage);
     BrandingOptions options = BrandingOptionsOf(args);
-    Branding branding = ReadBranding(options);
-    std::vector<fs::path> read = InputPaths(inputs);
-    for (const auto &file : BrandingFiles(options))
-        read.push_back(file);
     auto given = args.Value(OptionId::kStub);
     fs::path stub = given ? fs::u8path(*given) : DefaultStub();
-    read.push_back(stub);
+    std::vector<fs::path> files = BrandingFiles(options);
+    files.push_back(stub);
+    CheckOutputFirst(fs::u8path(output), args.Operands(), files);
+    NoteOutputExtension(fs::u8path(output));
+    std::vector<InputFile> inputs = CheckedInputs(args.Operands(), codePage);
+    Branding branding = ReadBranding(options);
+    std::vector<fs::path> read = InputPaths(inputs);
+    read.insert(read.end(), files.begin(), files.end());
     CheckOutputIsNoInput(fs::u8path(output), read);
     PeImage image(stub);
     CheckLauncherImage(image);
@@ -201,7 +231,9 @@ int RunExtract(const Arguments &args)
 int RunSbom(const Arguments &args)
 {
     std::string file = OneOperand(args);
-    CodePage codePage = NamesCodePage(args, file);
+    std::optional<std::string> output = args.Value(OptionId::kOutput);
+    if (output)
+        CheckOutputFirst(fs::u8path(*output), {file});
     SbomTool tool{LAUNCHER_PACK_VERSION, std::nullopt, std::nullopt};
     // The stub is named as this release's only when it is this tool's own.
     try {
@@ -212,9 +244,7 @@ int RunSbom(const Arguments &args)
     const char *epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (epoch && *epoch)
         tool.timestamp = SourceDateEpoch(epoch);
-    std::optional<std::string> output = args.Value(OptionId::kOutput);
-    if (output)
-        CheckOutputIsNoInput(fs::u8path(*output), {fs::u8path(file)});
+    CodePage codePage = NamesCodePage(args, file);
     std::optional<platform::TrustRoots> roots = TrustOption(args);
     std::string document = SbomJson(ReadListedFile(file, codePage, true, {}, true, roots ? &*roots : nullptr), tool);
     if (!output) {
@@ -278,8 +308,7 @@ int main(int argc, char **argv)
         try {
             return Run(command, Arguments(command, rest));
         } catch (const UsageError &error) {
-            std::cerr << "launcher-pack " << command.name << ": " << Quoted(error.what(), kWholeText)
-                      << "\nusage: " << Usage(command) << "\n";
+            std::cerr << UsageErrorLines(command, Quoted(error.what(), kWholeText));
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.

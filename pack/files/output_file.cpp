@@ -16,24 +16,37 @@ namespace {
 // Small enough to stay in the processor's cache between the read, the watcher and the write.
 constexpr size_t kBufferSize = 256 << 10;
 
-} // namespace
-
-OutputFile::OutputFile(fs::path path, Copying copying)
-    : path_(std::move(path)), copying_(copying), buffer_(kBufferSize)
+// Throws FileError unless path is a regular file or nothing yet, in a folder that exists.
+void CheckOutputTarget(const fs::path &path)
 {
     // Only a regular file is replaced, or a symbolic link itself (but one to a directory): never
     // a device or a FIFO.
     std::error_code ec;
-    fs::file_status status = fs::symlink_status(path_, ec);
-    if (fs::is_symlink(status) && fs::is_directory(path_, ec))
-        status = fs::status(path_, ec);
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::is_symlink(status) && fs::is_directory(path, ec))
+        status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_symlink(status))
-        throw FileError(path_, NotRegularFile(status) + "; it is left as it is");
+        throw FileError(path, NotRegularFile(status) + "; it is left as it is");
     // Named here, as the temporary file's creation would name that file instead.
-    fs::path folder = path_.parent_path();
+    fs::path folder = path.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw FileError(path_, fs::exists(folder, ec) ? PathInMessage(folder) + " is not a folder"
-                                                      : "the folder " + PathInMessage(folder) + " does not exist");
+        throw FileError(path, fs::exists(folder, ec) ? PathInMessage(folder) + " is not a folder"
+                                                     : "the folder " + PathInMessage(folder) + " does not exist");
+}
+
+} // namespace
+
+void CheckOutputPlace(const fs::path &path)
+{
+    CheckOutputTarget(path);
+    // The file a failure leaves nothing of: the folder takes one now.
+    platform::PendingFile probe(path);
+}
+
+OutputFile::OutputFile(fs::path path, Copying copying)
+    : path_(std::move(path)), copying_(copying), buffer_(kBufferSize)
+{
+    CheckOutputTarget(path_);
     file_.emplace(path_);
 }
 

@@ -12,6 +12,11 @@
 #include "files/written_bytes.h"
 #include "platform/platform.h"
 
+// Throws FileError unless path can take an OutputFile: a regular file or nothing yet, in a
+// folder that exists and where a file can be created now; so a command finds a wrong output
+// before any work.
+void CheckOutputPlace(const std::filesystem::path &path);
+
 class OutputFile {
 public:
     // How the data of other files is copied: in the kernel where that pays and the file

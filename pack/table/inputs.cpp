@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/printable.h"
 #include "file_table.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -129,9 +130,10 @@ std::optional<std::string> NameProblem(std::string_view name, CodePage codePage)
     if (!text)
         return "the name is no valid text of code page " + std::to_string(*codePage);
     if (name.size() > kMaxNameLength)
-        return "the name is " + std::to_string(name.size()) + " bytes long" +
+        return "the name " + Quoted(*text) + " is " + std::to_string(name.size()) + " bytes long" +
                (codePage ? " in code page " + std::to_string(*codePage) : std::string()) +
-               "; the table holds at most " + std::to_string(kMaxNameLength);
+               "; a launcher's names hold at most " + std::to_string(kMaxNameLength) +
+               " bytes: rename the file to a shorter name";
     // Windows applies these rules to the characters, not the bytes: in code page 932 the
     // second byte of a character can be 0x5C, which is no backslash there.
     for (char c : *text) {
@@ -195,6 +197,19 @@ std::vector<fs::path> InputPaths(const std::vector<InputFile> &inputs)
     for (const auto &input : inputs)
         paths.push_back(input.path);
     return paths;
+}
+
+void CheckOutputIsNoOperand(const fs::path &output, const std::vector<std::string> &operands,
+                            std::vector<fs::path> files)
+{
+    for (const std::string &operand : operands) {
+        fs::path path = fs::u8path(operand);
+        files.push_back(path);
+        std::error_code ec;
+        if (fs::is_directory(path, ec))
+            files.push_back(path / output.filename());
+    }
+    CheckOutputIsNoInput(output, files);
 }
 
 void CheckOutputIsNoInput(const fs::path &output, const std::vector<fs::path> &read)

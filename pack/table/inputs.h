@@ -59,6 +59,10 @@ std::vector<std::filesystem::path> InputPaths(const std::vector<InputFile> &inpu
 
 // Throws PackError when output is one of the files read, which writing it would replace.
 void CheckOutputIsNoInput(const std::filesystem::path &output, const std::vector<std::filesystem::path> &read);
+// The same before the inputs are collected: output is none of the operands, nor a file of a
+// folder among them, nor one of the files.
+void CheckOutputIsNoOperand(const std::filesystem::path &output, const std::vector<std::string> &operands,
+                            std::vector<std::filesystem::path> files = {});
 
 // "THING is N bytes; the format holds at most 4 GiB - 1": past the 32 bits of a size, the
 // table's or an entry's.

@@ -14,7 +14,9 @@ const std::vector<NameCase> &NameCases()
         {"file.with.dots", std::nullopt, nullptr},
         {"exactly-thirty-one-bytes-long.x", std::nullopt, nullptr},
         {"", std::nullopt, "empty"},
-        {"thirty-two-bytes-long-name.cabxy", std::nullopt, "32 bytes long; the table holds at most 31"},
+        {"thirty-two-bytes-long-name.cabxy", std::nullopt,
+         "the name thirty-two-bytes-long-name.cabxy is 32 bytes long; a launcher's names hold at most 31 bytes: "
+         "rename the file to a shorter name"},
         {"a/b", std::nullopt, "cannot hold"},
         {"a\\b", std::nullopt, "cannot hold"},
         {"c:x", std::nullopt, "cannot hold"},
@@ -37,7 +39,7 @@ const std::vector<NameCase> &NameCases()
         {"donn\xe9" "es.txt", 1252, nullptr},
         {"\x95\x5c.txt", 932, nullptr}, // 表.txt: its 0x5C is no backslash
         {longest, 1252, nullptr},
-        {longest + "x", 1252, "32 bytes long in code page 1252; the table holds at most 31"},
+        {longest + "x", 1252, "32 bytes long in code page 1252; a launcher's names hold at most 31 bytes: rename"},
         {"donn\xe9" "es.txt", std::nullopt, "not ASCII: the launcher writes it in the ANSI code page"},
         {"\x81.txt", 1252, "no valid text of code page 1252"},
         {"\x95", 932, "no valid text of code page 932"},

@@ -118,7 +118,7 @@ TEST_F(Names, RefusesWhatTheLauncherWouldNotWriteAsGivenLeavingNoOutput)
     }
     RunResult unknown = RunPack({"pack", "--codepage", "65001", "-o", (out_ / "out.exe").string(), dist_.string()});
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_THAT(unknown.err, HasSubstr("--codepage 65001: not a Windows ANSI code page"));
+    EXPECT_THAT(unknown.err, HasSubstr("--codepage 65001: no ANSI code page (--help lists them)"));
 }
 
 // A message about a file deep in a long folder keeps the file's name, and two files that

@@ -44,7 +44,7 @@ TEST(Arguments, WrongUsageIsAUsageError)
         {"list", {"a.exe", "--strict"}, "unknown option --strict"}, // pack's, not list's
         {"pack", {"setup.exe", "-o"}, "-o needs a value"},
         {"pack", {"-o", "a.exe", "-o", "b.exe"}, "-o is given twice"},
-        {"list", {"--codepage", "1253x", "a.exe"}, "--codepage 1253x: not a Windows ANSI code page"},
+        {"list", {"--codepage", "1253x", "a.exe"}, "--codepage 1253x: no ANSI code page (--help lists them)"},
     };
     for (const Case &each : cases) {
         try {

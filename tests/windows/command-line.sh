@@ -45,11 +45,11 @@ cmp folder.exe drel.exe || fail "-o Z:drel.exe wrote no drel.exe in the current 
 lp extract drel.exe -C Z:dout || fail "extract -C Z:dout"
 cmp dist/ab.dat dout/ab.dat || fail "-C Z:dout extracted no dout\\ab.dat in the current folder"
 
-# "dist two\" arrives as dist two": the message says so, and what to type.
+# "dist two\" arrives as dist two": refused as a path, and the message says so, and what to type.
 mkdir 'dist two'
 tool pack -o quoted.exe 'dist two"'
-[ "$status" = 2 ] && grep -q '^launcher-pack pack: dist two": holds a quote (").*drop that backslash, as in "dist two"$' err ||
+[ "$status" = 1 ] && grep -q '^launcher-pack: dist two": holds a quote (").*drop that backslash, as in "dist two"$' err ||
     fail "an operand ending in a quote: status $status, $(cat err)"
 tool extract drel.exe -C 'dout two"'
-[ "$status" = 2 ] && grep -q 'dout two": holds a quote' err || fail "-C ending in a quote: status $status, $(cat err)"
+[ "$status" = 1 ] && grep -q 'dout two": holds a quote' err || fail "-C ending in a quote: status $status, $(cat err)"
 echo "wildcards, Windows' words, drive-relative paths and quoted folders as cmd gives them"
