@@ -138,9 +138,11 @@ Command ListCommand()
                    "signing time (its time stamp's when that is trusted too), the signer's for code signing; "
                    "revocation is not checked")},
             "Checks the whole file table of FILE, a launcher or a raw table, and lists its entries in order: size in "
-            "bytes and name, then the number of files and their total size. A launcher with tables in more than one "
+            "bytes and name, then the number of files and their total size, the table's language and the setup "
+            "program. A launcher with tables in more than one "
             "language is refused. For a launcher it then shows its branding: each icon with its images' sizes and "
-            "depths, the version information and its strings, and the manifest's size; then what pack would find "
+            "depths, the version information and its strings, the manifest's size, and the execution level of its "
+            "own manifest and why that cannot be read; then what pack would find "
             "in its " SETUP_PROGRAM_NAME ".\n",
             "launcher-pack list my-setup.exe\n"
             "launcher-pack list --json --hash my-setup.exe\n"};

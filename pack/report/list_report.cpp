@@ -8,6 +8,7 @@
 #include "preflight/engine_advisories.h"
 #include "report/json_writer.h"
 #include "report/lines.h"
+#include "report/rows.h"
 #include "report/signature_report.h"
 #include "table/names.h"
 
@@ -19,18 +20,15 @@ std::string HexUnit(char16_t unit)
     return HexBytes(std::string{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xff)});
 }
 
-// Resource IDs as JSON: a number, or a name as a string.
-void WriteId(JsonWriter &json, const ResourceId &id)
+// A resource's id as a row: a number, or a name as its text.
+Row IdRow(const std::string &label, const ResourceId &id)
 {
-    if (id.isName)
-        json.String(id.Text());
-    else
-        json.Number(id.number);
+    return id.isName ? TextRow(label, id.Text()) : NumberRow(label, id.number);
 }
 
-// A name's text, a lone surrogate as the text "\\udXXX", and its UTF-16 units in hex, 4 digits
-// each: the id as shown is for reading, and two names it shows alike differ in these.
-void WriteIdName(JsonWriter &json, const std::string &field, const ResourceId &id)
+// For a name, its text, a lone surrogate as the text "\\udXXX", and its UTF-16 units in hex, 4
+// digits each: the id as shown is for reading, and two names it shows alike differ in these.
+void AddIdName(Row &group, const std::string &label, const ResourceId &id)
 {
     if (!id.isName)
         return;
@@ -44,53 +42,80 @@ void WriteIdName(JsonWriter &json, const std::string &field, const ResourceId &i
     }
     for (char16_t unit : id.name)
         units += HexUnit(unit);
-    json.StringField(field + "_name", text);
-    json.StringField(field + "_utf16", units);
+    group.Add(TextRow(label + "_name", text));
+    group.Add(TextRow(label + "_utf16", units));
 }
 
-// The members that name a resource: "id" and "language", and for a name its text and units.
-void WriteResourceKey(JsonWriter &json, const ResourceId &name, const ResourceId &language)
+// The rows that name a resource: "id" and "language", and for a name its text and units.
+Row ResourceRow(const ResourceId &name, const ResourceId &language)
 {
-    json.Key("id");
-    WriteId(json, name);
-    WriteIdName(json, "id", name);
-    json.Key("language");
-    WriteId(json, language);
-    WriteIdName(json, "language", language);
+    Row group = GroupRow();
+    group.Add(IdRow("id", name));
+    AddIdName(group, "id", name);
+    group.Add(IdRow("language", language));
+    AddIdName(group, "language", language);
+    return group;
 }
 
 // The installer engine of a program: null for other entries, "unknown" where no engine's marks are.
-void WriteEngine(JsonWriter &json, const std::optional<InstallerEngine> &engine)
+Row EngineRow(const std::optional<InstallerEngine> &engine)
 {
-    json.Key("engine");
-    if (!engine) {
-        json.Null();
-        return;
-    }
-    json.BeginObject();
-    json.StringField("name", NamesOf(engine->kind).name);
-    json.OptionalField("version", Given(engine->version));
-    json.EndObject();
+    if (!engine)
+        return NullRow("engine");
+    Row row = GroupRow("engine");
+    row.Add(TextRow("name", std::string(NamesOf(engine->kind).name)));
+    row.Add(TextRow("version", Given(engine->version)));
+    return row;
 }
 
-void WriteEntries(JsonWriter &json, const ListedFile &listed)
+Row SignatureRow(const std::optional<JudgedSignatures> &signature, bool summary)
 {
-    json.Key("entries");
-    json.BeginArray();
+    return WrittenRow(
+        "signature", [&signature](JsonWriter &json) { WriteSignatures(json, signature); },
+        [&signature, summary](const Row &, std::vector<std::string> &lines) {
+            if (signature && summary)
+                lines.push_back(std::string(12, ' ') + SignatureSummary(*signature));
+            else if (signature)
+                for (auto &line : SignatureLines(*signature))
+                    lines.push_back(std::move(line));
+        });
+}
+
+// "    786432  data1.cab", with the entry's SHA-256 before its name when hashed; then what made
+// a program and its signature.
+void EntryText(const Row &entry, std::vector<std::string> &lines)
+{
+    std::string size = entry["size"].Text();
+    std::string sha256;
+    for (const Row &row : entry.rows)
+        if (row.label == "sha256")
+            sha256 = row.text + "  ";
+    lines.push_back(std::string(size.size() < 10 ? 10 - size.size() : 0, ' ') + size + "  " + sha256 +
+                    entry["name"].text);
+    const Row &engine = entry["engine"];
+    if (!engine.IsNull() && engine["name"].text != NamesOf(EngineKind::Unknown).name)
+        lines.push_back(std::string(12, ' ') + "made with " + engine["name"].text +
+                        (engine["version"].IsNull() ? "" : " " + engine["version"].text));
+    AddText(entry["signature"], lines);
+}
+
+Row EntriesRow(const ListedFile &listed)
+{
+    Row entries = ListRow("entries");
     uint64_t index = 0;
     for (const auto &entry : listed.entries) {
-        json.BeginObject();
-        json.NumberField("index", ++index);
-        json.StringField("name", PrintableName(entry.name, listed.codePage, kWholeText));
-        json.StringField("name_hex", HexBytes(entry.name));
-        json.NumberField("size", entry.size);
+        Row &row = entries.Add(GroupRow());
+        row.textForm = EntryText;
+        row.Add(NumberRow("index", ++index));
+        row.Add(TextRow("name", PrintableName(entry.name, listed.codePage, kWholeText)));
+        row.Add(TextRow("name_hex", HexBytes(entry.name)));
+        row.Add(NumberRow("size", entry.size));
         if (entry.sha256)
-            json.StringField("sha256", *entry.sha256);
-        WriteEngine(json, entry.engine);
-        WriteSignatures(json, entry.signature);
-        json.EndObject();
+            row.Add(TextRow("sha256", *entry.sha256));
+        row.Add(EngineRow(entry.engine));
+        row.Add(SignatureRow(entry.signature, true));
     }
-    json.EndArray();
+    return entries;
 }
 
 uint64_t TotalSize(const ListedFile &listed)
@@ -101,204 +126,198 @@ uint64_t TotalSize(const ListedFile &listed)
     return total;
 }
 
-void WriteFileTables(JsonWriter &json, const ListedFile &listed)
+// The entries, then "3 files, 148341 bytes", the table's language and the entry it starts.
+void TableText(const Row &table, std::vector<std::string> &lines)
 {
-    json.Key("tables");
-    json.BeginArray();
-    json.BeginObject();
-    json.Key("language");
-    if (listed.language)
-        WriteId(json, *listed.language);
-    else
-        json.Null();
-    WriteEntries(json, listed);
-    json.NumberField("files", listed.entries.size());
-    json.NumberField("total_size", TotalSize(listed));
-    json.EndObject();
-    json.EndArray();
+    for (const Row &entry : table["entries"].rows)
+        AddText(entry, lines);
+    uint64_t files = table["files"].number;
+    lines.push_back(std::to_string(files) + (files == 1 ? " file, " : " files, ") + table["total_size"].Text() +
+                    " bytes");
+    lines.push_back("language: " + table["language"].Text());
+    lines.push_back("setup program: " + table["setup"].Text());
 }
 
-void WriteIcons(JsonWriter &json, const std::vector<IconGroupFacts> &icons)
+Row TablesRow(const ListedFile &listed)
 {
-    json.Key("icons");
-    json.BeginArray();
-    for (const auto &group : icons) {
-        json.BeginObject();
-        WriteResourceKey(json, group.name, group.language);
-        json.Key("images");
-        json.BeginArray();
-        for (const auto &image : group.images) {
-            json.BeginObject();
-            json.NumberField("id", image.id);
-            json.NumberField("width", image.width);
-            json.NumberField("height", image.height);
-            json.NumberField("bit_count", image.bitCount);
-            json.BoolField("present", image.present);
-            json.BoolField("png", image.png);
-            json.EndObject();
-        }
-        json.EndArray();
-        json.EndObject();
-    }
-    json.EndArray();
-}
-
-void WriteVersionInfo(JsonWriter &json, const std::vector<VersionInfoFacts> &versions)
-{
-    json.Key("version_info");
-    json.BeginArray();
-    for (const auto &facts : versions) {
-        json.BeginObject();
-        WriteResourceKey(json, facts.name, facts.language);
-        json.BoolField("malformed", facts.malformed);
-        json.OptionalField("file_version", facts.malformed ? std::nullopt : std::optional(facts.fileVersion));
-        json.OptionalField("product_version",
-                           facts.malformed ? std::nullopt : std::optional(facts.productVersion));
-        json.Key("strings");
-        json.BeginArray();
-        for (const auto &string : facts.strings) {
-            json.BeginObject();
-            json.StringField("key", string.key);
-            json.StringField("value", string.value);
-            json.EndObject();
-        }
-        json.EndArray();
-        json.EndObject();
-    }
-    json.EndArray();
-}
-
-// Every manifest resource, then the program's own (ID 1) with the level it requests.
-void WriteManifests(JsonWriter &json, const ListedFile &listed)
-{
-    json.Key("manifests");
-    json.BeginArray();
-    for (const auto &manifest : listed.branding.manifests) {
-        json.BeginObject();
-        WriteResourceKey(json, manifest.name, manifest.language);
-        json.NumberField("size", manifest.size);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("manifest");
-    json.BeginObject();
-    json.BoolField("present", listed.manifest.present);
-    const std::optional<ManifestFacts> &read = listed.manifest.read;
-    json.OptionalField("execution_level", read && read->level != ExecutionLevel::kUnstated
-                                              ? std::optional(LevelName(read->level))
-                                              : std::nullopt);
-    json.OptionalField("xml_error", listed.manifest.xmlError);
-    json.EndObject();
-}
-
-// The findings, each naming its remedy by its index in "remedies", which holds each once.
-void WriteFindings(JsonWriter &json, const std::vector<Finding> &findings)
-{
-    std::vector<std::string> remedies;
-    json.Key("findings");
-    json.BeginArray();
-    for (const auto &finding : findings) {
-        json.BeginObject();
-        json.StringField("severity", WordsOf(finding.severity).word);
-        json.StringField("code", CodeName(finding.code));
-        json.OptionalField("subject", Given(finding.subject));
-        json.StringField("message", finding.message);
-        json.Key("remedy");
-        if (finding.remedy.empty()) {
-            json.Null();
-        } else {
-            auto known = std::find(remedies.begin(), remedies.end(), finding.remedy);
-            json.Number(known - remedies.begin());
-            if (known == remedies.end())
-                remedies.push_back(finding.remedy);
-        }
-        json.BoolField("accepted", finding.accepted);
-        json.EndObject();
-    }
-    json.EndArray();
-    json.Key("remedies");
-    json.BeginArray();
-    for (const auto &remedy : remedies)
-        json.String(remedy);
-    json.EndArray();
+    Row tables = ListRow("tables");
+    tables.textForm = [](const Row &row, std::vector<std::string> &lines) {
+        for (const Row &table : row.rows)
+            AddText(table, lines);
+    };
+    Row &table = tables.Add(GroupRow());
+    table.textForm = TableText;
+    table.Add(listed.language ? IdRow("language", *listed.language) : NullRow("language"));
+    table.Add(EntriesRow(listed));
+    table.Add(NumberRow("files", listed.entries.size()));
+    table.Add(NumberRow("total_size", TotalSize(listed)));
+    table.Add(TextRow("setup", listed.setupName ? std::optional(PrintableName(*listed.setupName, listed.codePage,
+                                                                              kWholeText))
+                                                : std::nullopt));
+    return tables;
 }
 
 // "32x32 4-bit" and what else list says of one image of an icon group.
-std::string IconImageText(const IconImageFacts &image)
+std::string IconImageText(const Row &image)
 {
-    std::string text = std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
-                       std::to_string(image.bitCount) + "-bit";
-    if (!image.present)
-        return text + " (image " + std::to_string(image.id) + " missing)";
-    return image.png ? text + " PNG" : text;
+    std::string text = image["width"].Text() + "x" + image["height"].Text() + " " + image["bit_count"].Text() + "-bit";
+    if (!image["present"].flag)
+        return text + " (image " + image["id"].Text() + " missing)";
+    return image["png"].flag ? text + " PNG" : text;
 }
 
-// A line for each icon group, version resource (and its strings) and manifest, or "none".
-std::vector<std::string> BrandingLines(const BrandingFacts &branding)
+// A line for each icon group, or "none" for a launcher without.
+Row IconsRow(const std::vector<IconGroupFacts> &icons, bool launcher)
 {
-    std::vector<std::string> lines;
-    for (const auto &group : branding.icons) {
-        std::string line = "icon " + group.name.Text() + ":";
-        if (group.images.empty())
-            line += " no images";
-        for (size_t i = 0; i < group.images.size(); i++)
-            line += (i ? ", " : " ") + IconImageText(group.images[i]);
-        lines.push_back(line);
+    Row list = ListRow("icons");
+    list.textForm = [launcher](const Row &row, std::vector<std::string> &lines) {
+        for (const Row &group : row.rows) {
+            std::string line = "icon " + group["id"].Text() + ":";
+            const std::vector<Row> &images = group["images"].rows;
+            if (images.empty())
+                line += " no images";
+            for (size_t i = 0; i < images.size(); i++)
+                line += (i ? ", " : " ") + IconImageText(images[i]);
+            lines.push_back(line);
+        }
+        if (row.rows.empty() && launcher)
+            lines.push_back("icon: none");
+    };
+    for (const auto &group : icons) {
+        Row &row = list.Add(ResourceRow(group.name, group.language));
+        Row &images = row.Add(ListRow("images"));
+        for (const auto &image : group.images) {
+            Row &each = images.Add(GroupRow());
+            each.Add(NumberRow("id", image.id));
+            each.Add(NumberRow("width", image.width));
+            each.Add(NumberRow("height", image.height));
+            each.Add(NumberRow("bit_count", image.bitCount));
+            each.Add(BoolRow("present", image.present));
+            each.Add(BoolRow("png", image.png));
+        }
     }
-    if (branding.icons.empty())
-        lines.push_back("icon: none");
-    for (const auto &facts : branding.versions) {
-        std::string name = "version info " + facts.name.Text() + ": ";
-        lines.push_back(facts.malformed ? name + "malformed"
-                                        : name + "file " + facts.fileVersion + ", product " + facts.productVersion);
-        for (const auto &string : facts.strings)
-            lines.push_back("  " + string.key + ": " + string.value);
-    }
-    if (branding.versions.empty())
-        lines.push_back("version info: none");
-    for (const auto &manifest : branding.manifests)
-        lines.push_back("manifest " + manifest.name.Text() + ": " + std::to_string(manifest.size) + " bytes");
-    if (branding.manifests.empty())
-        lines.push_back("manifest: none");
-    return lines;
+    return list;
 }
 
-// "    786432  data1.cab", with the entry's SHA-256 before its name when hashed.
-std::string EntryLine(const ListedEntry &entry, CodePage codePage)
+// Each version resource with its numbers and strings, or "none" for a launcher without.
+Row VersionInfoRow(const std::vector<VersionInfoFacts> &versions, bool launcher)
 {
-    std::string size = std::to_string(entry.size);
-    return std::string(size.size() < 10 ? 10 - size.size() : 0, ' ') + size + "  " +
-           (entry.sha256 ? *entry.sha256 + "  " : "") + PrintableName(entry.name, codePage, kWholeText);
+    Row list = ListRow("version_info");
+    list.textForm = [launcher](const Row &row, std::vector<std::string> &lines) {
+        for (const Row &facts : row.rows) {
+            std::string name = "version info " + facts["id"].Text() + ": ";
+            lines.push_back(facts["malformed"].flag ? name + "malformed"
+                                                    : name + "file " + facts["file_version"].Text() + ", product " +
+                                                          facts["product_version"].Text());
+            for (const Row &string : facts["strings"].rows)
+                lines.push_back("  " + string["key"].text + ": " + string["value"].text);
+        }
+        if (row.rows.empty() && launcher)
+            lines.push_back("version info: none");
+    };
+    for (const auto &facts : versions) {
+        Row &row = list.Add(ResourceRow(facts.name, facts.language));
+        row.Add(BoolRow("malformed", facts.malformed));
+        row.Add(TextRow("file_version", facts.malformed ? std::nullopt : std::optional(facts.fileVersion)));
+        row.Add(TextRow("product_version", facts.malformed ? std::nullopt : std::optional(facts.productVersion)));
+        Row &strings = row.Add(ListRow("strings"));
+        for (const auto &string : facts.strings) {
+            Row &each = strings.Add(GroupRow());
+            each.Add(TextRow("key", string.key));
+            each.Add(TextRow("value", string.value));
+        }
+    }
+    return list;
+}
+
+// Every manifest resource with its size, or "none" for a launcher without.
+Row ManifestsRow(const ListedFile &listed)
+{
+    Row list = ListRow("manifests");
+    list.textForm = [launcher = listed.launcher](const Row &row, std::vector<std::string> &lines) {
+        for (const Row &manifest : row.rows)
+            lines.push_back("manifest " + manifest["id"].Text() + ": " + manifest["size"].Text() + " bytes");
+        if (row.rows.empty() && launcher)
+            lines.push_back("manifest: none");
+    };
+    for (const auto &manifest : listed.branding.manifests)
+        list.Add(ResourceRow(manifest.name, manifest.language)).Add(NumberRow("size", manifest.size));
+    return list;
+}
+
+// The program's own manifest (ID 1): the level it requests, or why it cannot be read.
+Row ManifestRow(const ListedFile &listed)
+{
+    Row row = GroupRow("manifest");
+    row.textForm = [](const Row &manifest, std::vector<std::string> &lines) {
+        if (!manifest["present"].flag)
+            return;
+        lines.push_back("execution level: " + manifest["execution_level"].Text());
+        if (!manifest["xml_error"].IsNull())
+            lines.push_back("manifest XML error: " + manifest["xml_error"].text);
+    };
+    row.Add(BoolRow("present", listed.manifest.present));
+    const std::optional<ManifestFacts> &read = listed.manifest.read;
+    row.Add(TextRow("execution_level", read && read->level != ExecutionLevel::kUnstated
+                                           ? std::optional(LevelName(read->level))
+                                           : std::nullopt));
+    row.Add(TextRow("xml_error", listed.manifest.xmlError));
+    return row;
+}
+
+// The findings, each naming its remedy by its index in "remedies", which holds each once; the
+// text shows them as FindingLines does, or, without any, that setup.exe raised none.
+void AddFindings(Row &root, const ListedFile &listed)
+{
+    Row &findings = root.Add(ListRow("findings"));
+    Row &remedies = root.Add(ListRow("remedies"));
+    remedies.textForm = [](const Row &, std::vector<std::string> &) {}; // with each finding's line
+    findings.textForm = [&listed](const Row &, std::vector<std::string> &lines) {
+        for (auto &line : FindingLines(listed.findings))
+            lines.push_back(std::move(line));
+        if (listed.findings.empty())
+            lines.push_back(Quoted(*listed.setupName) +
+                            ": no warnings: a Windows program that imports only known DLLs, API sets and files "
+                            "of the payload");
+    };
+    std::vector<std::string> known;
+    for (const auto &finding : listed.findings) {
+        Row &row = findings.Add(GroupRow());
+        row.Add(TextRow("severity", std::string(WordsOf(finding.severity).word)));
+        row.Add(TextRow("code", std::string(CodeName(finding.code))));
+        row.Add(TextRow("subject", Given(finding.subject)));
+        row.Add(TextRow("message", finding.message));
+        auto at = std::find(known.begin(), known.end(), finding.remedy);
+        if (finding.remedy.empty()) {
+            row.Add(NullRow("remedy"));
+        } else {
+            row.Add(NumberRow("remedy", at - known.begin()));
+            if (at == known.end()) {
+                known.push_back(finding.remedy);
+                remedies.Add(TextRow("", finding.remedy));
+            }
+        }
+        row.Add(BoolRow("accepted", finding.accepted));
+    }
+}
+
+// Every fact of list, once.
+Row ListRows(const ListedFile &listed)
+{
+    Row root = GroupRow();
+    root.Add(TablesRow(listed));
+    root.Add(IconsRow(listed.branding.icons, listed.launcher));
+    root.Add(VersionInfoRow(listed.branding.versions, listed.launcher));
+    root.Add(ManifestsRow(listed));
+    root.Add(ManifestRow(listed));
+    root.Add(SignatureRow(listed.signature, false));
+    AddFindings(root, listed);
+    return root;
 }
 
 } // namespace
 
-std::string ListText(const ListedFile &listed)
-{
-    std::vector<std::string> lines;
-    for (const auto &entry : listed.entries) {
-        lines.push_back(EntryLine(entry, listed.codePage));
-        if (entry.engine && entry.engine->kind != EngineKind::Unknown)
-            lines.push_back(std::string(12, ' ') + "made with " + EngineText(*entry.engine));
-        if (entry.signature)
-            lines.push_back(std::string(12, ' ') + SignatureSummary(*entry.signature));
-    }
-    lines.push_back(std::to_string(listed.entries.size()) + (listed.entries.size() == 1 ? " file, " : " files, ") +
-                    std::to_string(TotalSize(listed)) + " bytes");
-    if (listed.launcher)
-        for (auto &line : BrandingLines(listed.branding))
-            lines.push_back(std::move(line));
-    if (listed.signature)
-        for (auto &line : SignatureLines(*listed.signature))
-            lines.push_back(std::move(line));
-    for (auto &line : FindingLines(listed.findings))
-        lines.push_back(std::move(line));
-    if (listed.findings.empty())
-        lines.push_back(Quoted(*listed.setupName) +
-                        ": no warnings: a Windows program that imports only known DLLs, API sets and files of "
-                        "the payload");
-    return TextLines(lines);
-}
+std::string ListText(const ListedFile &listed) { return TextLines(TextOf(ListRows(listed))); }
 
 std::string ListJson(const ListedFile &listed)
 {
@@ -312,12 +331,7 @@ std::string ListJson(const ListedFile &listed)
         json.Number(*listed.codePage);
     else
         json.Null();
-    WriteFileTables(json, listed);
-    WriteIcons(json, listed.branding.icons);
-    WriteVersionInfo(json, listed.branding.versions);
-    WriteManifests(json, listed);
-    WriteSignatures(json, listed.signature);
-    WriteFindings(json, listed.findings);
+    WriteMembers(json, ListRows(listed));
     json.EndObject();
     return json.Text();
 }

@@ -63,10 +63,12 @@ protected:
         RunResult run = RunPack({"list", exe.string()});
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<std::string> lines;
-        std::istringstream listing(run.out.substr(run.out.find(" bytes\n") + 7));
-        // Up to the signature and what list finds in setup.exe.
+        size_t setup = run.out.find("\nsetup program: ");
+        std::istringstream listing(run.out.substr(run.out.find('\n', setup + 1) + 1));
+        // Up to the program's manifest, the signature and what list finds in setup.exe.
         for (std::string line; std::getline(listing, line);) {
-            for (const char *finding : {"signature: ", "setup.exe: ", "error: ", "warning: ", "note: "})
+            for (const char *finding :
+                 {"execution level: ", "signature: ", "setup.exe: ", "error: ", "warning: ", "note: "})
                 if (line.rfind(finding, 0) == 0)
                     return lines;
             lines.push_back(line);

@@ -78,9 +78,10 @@ TEST(Findings, NoOtherSourceSpellsACode)
         std::string source = Read(entry.path());
         // A code of one word ("machine", "codepage") may be a JSON member's name too.
         for (const FindingKind &kind : FindingKinds())
-            if (std::string(kind.name).find('-') != std::string::npos)
+            if (std::string(kind.name).find('-') != std::string::npos) {
                 EXPECT_EQ(source.find("\"" + std::string(kind.name) + "\""), std::string::npos)
                     << entry.path() << " spells " << kind.name << ": name it by FindingCode";
+            }
         for (const char *made : {"{Severity::Refusal, \"", "{Severity::Warning, \"", "{Severity::Note, \"",
                                  "{severity, \""})
             EXPECT_EQ(source.find(made), std::string::npos)

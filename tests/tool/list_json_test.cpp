@@ -20,10 +20,12 @@ namespace {
 // Questions to Python's parser about documents of list --json, answered by one run of it.
 class Parser {
 public:
-    // The text list the document shows.
-    void Text(const fs::path &json, std::string expected, const std::string &what)
+    // Whether the text list shows every string of the document.
+    void Text(const fs::path &json, const std::string &text, const std::string &what)
     {
-        Ask({"text", json.string()}, std::move(expected), what);
+        fs::path file = json;
+        WriteBytes(file.replace_extension(".txt"), text);
+        Ask({"text", json.string(), file.string()}, "", what);
     }
 
     // The value at path in the document, as JSON: expected, or starting with it.

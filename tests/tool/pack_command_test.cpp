@@ -84,12 +84,16 @@ TEST_F(PackCommand, RoundTripsAndAgreesWithIndependentTools)
         total += fs::file_size(input);
     }
     expected << inputs.size() << " files, " << total << " bytes\n";
+    const std::string setup = "setup program: setup.exe\n";
     for (const fs::path &file : {launcher, dir_ / "table.bin"}) {
         SCOPED_TRACE(file);
         RunResult list = RunPack({"list", file.string()});
         EXPECT_EQ(list.status, 0) << list.err;
         // A launcher's listing ends with its branding: here the stub's icon alone.
-        std::string branding = file == launcher ? "icon 133: 32x32 4-bit\nversion info: none\nmanifest: none\nsignature: none\n" : "";
+        std::string branding = file == launcher ? "language: 1033\n" + setup +
+                                                      "icon 133: 32x32 4-bit\nversion info: none\nmanifest: "
+                                                      "none\nsignature: none\n"
+                                                : "language: none\n" + setup;
         EXPECT_EQ(list.out, expected.str() + branding + UnsignedSetupLines(""));
 
         fs::path into = dir_ / ("from-" + file.filename().string());
