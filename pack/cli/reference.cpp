@@ -287,7 +287,7 @@ const std::vector<ManSection> &ReferenceSections()
          "--trust), the signer certificate's subject, issuer, common_name, serial (hex), not_before\n"
          "and not_after (null when absent), digest_algorithm (md5, sha1, sha256, sha384, sha512, or\n"
          "the OID of another), digest_matches, signature_valid, time_stamp (null, or kind RFC 3161\n"
-         "or countersignature, time, signer and valid, null for a countersignature) and\n"
+         "or countersignature, time, signer and valid) and\n"
          "unsigned_blobs (oid, size);\n"
          "\n"
          "- findings: what pack would find in setup.exe (see SETUP.EXE): severity (refusal, warning\n"

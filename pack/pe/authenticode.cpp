@@ -284,20 +284,54 @@ TimeStamp Rfc3161(const platform::Attribute &attribute, const platform::Signer &
     return stamp;
 }
 
-// The older time stamp: a SignerInfo whose signed attributes hold the signing time.
-TimeStamp Countersignature(const platform::Attribute &attribute, const std::string &what)
+// The certificate of certificates with the serial number of a SignerInfo's issuerAndSerialNumber.
+std::optional<platform::Certificate> BySerial(const std::vector<platform::Certificate> &certificates,
+                                              const DerElement &issuerAndSerial)
+{
+    std::vector<DerElement> parts = DerChildren(issuerAndSerial.value);
+    if (parts.size() != 2 || parts[1].tag != kDerInteger)
+        return std::nullopt;
+    for (const platform::Certificate &certificate : certificates)
+        if (SerialText(certificate.serial) == SerialText(Text(parts[1].value)))
+            return certificate;
+    return std::nullopt;
+}
+
+// The older time stamp: a SignerInfo over the signature it stamps, whose signed attributes
+// hold the signing time and that signature's digest, by an authority whose certificate the
+// stamped signature carries (version, issuerAndSerialNumber, digestAlgorithm, [0] the
+// attributes, digestEncryptionAlgorithm, encryptedDigest).
+TimeStamp Countersignature(const platform::Attribute &attribute, const platform::Signer &stamped,
+                           const platform::SignedData &data, const std::string &what)
 {
     ByteView view = AttributeView(attribute, what);
-    for (const DerElement &field : DerChildren(DerAt(view, 0, kDerSequence).value)) {
-        if (field.tag != kDerContext0)
-            continue;
-        for (const DerElement &signedAttribute : DerChildren(field.value)) {
-            std::vector<DerElement> parts = DerChildren(signedAttribute.value);
-            if (parts.size() == 2 && DerOid(parts[0]) == kSigningTimeOid)
-                return {"countersignature", DerTime(DerAt(parts[1].value, 0)), "", std::nullopt, std::nullopt, {}};
-        }
+    std::vector<DerElement> fields = DerChildren(DerAt(view, 0, kDerSequence).value);
+    TimeStamp stamp{"countersignature", "", "", false, std::nullopt, data.certificates};
+    std::string signedDigest;
+    if (fields.size() < 6 || fields[3].tag != kDerContext0 || fields[5].tag != kDerOctetString)
+        throw view.Error(0, "a countersignature of " + std::to_string(fields.size()) + " elements");
+    for (const DerElement &signedAttribute : DerChildren(fields[3].value)) {
+        std::vector<DerElement> parts = DerChildren(signedAttribute.value);
+        if (parts.size() == 2 && DerOid(parts[0]) == kSigningTimeOid)
+            stamp.time = DerTime(DerAt(parts[1].value, 0));
+        if (parts.size() == 2 && DerOid(parts[0]) == kMessageDigestOid)
+            signedDigest = Text(DerAt(parts[1].value, 0, kDerOctetString).value);
     }
-    throw view.Error(0, "a countersignature without a signing time");
+    if (stamp.time.empty())
+        throw view.Error(0, "a countersignature without a signing time");
+    stamp.certificate = BySerial(data.certificates, fields[1]);
+    if (!stamp.certificate)
+        return stamp;
+    stamp.signer = NameText(stamp.certificate->subject);
+    std::string digestOid = DerOid(DerAt(fields[2].value, 0));
+    std::optional<std::string> digest = DigestOf(digestOid, {stamped.signature.begin(), stamped.signature.end()});
+    // What is signed is the attributes' DER as a SET, not as the [0] they are tagged with here.
+    const unsigned char *end = fields[3].value.Data() + fields[3].value.Size();
+    std::vector<unsigned char> attributes(end - fields[3].size, end);
+    attributes[0] = kDerSet;
+    stamp.valid = digest && *digest == signedDigest &&
+                  platform::SignatureOver(*stamp.certificate, digestOid, attributes, Text(fields[5].value));
+    return stamp;
 }
 
 // The digest the signature holds for the image, and its algorithm, from its indirect data.
@@ -349,7 +383,7 @@ public:
                 if (attribute.oid == kRfc3161TimeStampOid)
                     signature.timeStamp = Rfc3161(attribute, signer, what_);
                 else if (attribute.oid == kCountersignatureOid)
-                    signature.timeStamp = Countersignature(attribute, what_);
+                    signature.timeStamp = Countersignature(attribute, signer, data, what_);
                 else if (attribute.oid == kNestedSignatureOid && !nested)
                     inner.push_back(&attribute);
                 else

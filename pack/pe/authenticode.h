@@ -18,8 +18,7 @@ struct TimeStamp {
     std::string kind;   // "RFC 3161" or "countersignature"
     std::string time;   // "2023-11-14T22:13:20Z"
     std::string signer; // the time-stamping authority's subject, when the stamp carries it
-    // Whether the stamp's signature holds and covers the signature it stamps; not checked for
-    // the older countersignatures.
+    // Whether the stamp's signature holds and covers the signature it stamps.
     std::optional<bool> valid;
     // The authority's certificate and those the stamp carries, for its chain.
     std::optional<platform::Certificate> certificate;

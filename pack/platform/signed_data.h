@@ -63,6 +63,11 @@ inline constexpr char kNotSignedData[] = "not PKCS#7 SignedData";
 // is none.
 SignedData ReadSignedData(const ByteView &der);
 
+// Whether signature is certificate's key's over data with the digest of digestOid: what a
+// SignerInfo outside a message, a countersignature, is checked by.
+bool SignatureOver(const Certificate &certificate, const std::string &digestOid, const std::vector<unsigned char> &data,
+                   const std::string &signature);
+
 // Whether certificate's signature verifies with issuer's key (broken algorithms allowed:
 // whether they are still trusted is the chain's question).
 bool SignedBy(const Certificate &certificate, const Certificate &issuer);

@@ -262,6 +262,26 @@ bool SignedBy(const Certificate &certificate, const Certificate &issuer)
            !(status & (GNUTLS_CERT_SIGNATURE_FAILURE | GNUTLS_CERT_SIGNER_NOT_FOUND));
 }
 
+bool SignatureOver(const Certificate &certificate, const std::string &digestOid, const std::vector<unsigned char> &data,
+                   const std::string &signature)
+{
+    std::unique_ptr<X509> crt = Imported(certificate.der);
+    gnutls_pubkey_t key;
+    if (!crt || !HasUsableKey(crt->crt) || gnutls_pubkey_init(&key) < 0)
+        return false;
+    bool valid = false;
+    if (gnutls_pubkey_import_x509(key, crt->crt, 0) == 0) {
+        auto algorithm = gnutls_pk_to_sign(static_cast<gnutls_pk_algorithm_t>(gnutls_pubkey_get_pk_algorithm(key, nullptr)),
+                                           gnutls_oid_to_digest(digestOid.c_str()));
+        gnutls_datum_t signed_{const_cast<unsigned char *>(data.data()), static_cast<unsigned>(data.size())};
+        gnutls_datum_t bytes{reinterpret_cast<unsigned char *>(const_cast<char *>(signature.data())),
+                             static_cast<unsigned>(signature.size())};
+        valid = gnutls_pubkey_verify_data2(key, algorithm, GNUTLS_VERIFY_ALLOW_BROKEN, &signed_, &bytes) >= 0;
+    }
+    gnutls_pubkey_deinit(key);
+    return valid;
+}
+
 void AddTrustRoots(TrustRoots &roots, const std::string &file, const std::vector<unsigned char> &pem)
 {
     gnutls_datum_t data{const_cast<unsigned char *>(pem.data()), static_cast<unsigned>(pem.size())};

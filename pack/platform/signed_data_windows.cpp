@@ -5,6 +5,7 @@
 #include <wincrypt.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
@@ -277,6 +278,52 @@ bool SignedBy(const Certificate &certificate, const Certificate &issuer)
                                              const_cast<CERT_CONTEXT *>(signer.get()), 0, nullptr);
 }
 
+bool SignatureOver(const Certificate &certificate, const std::string &digestOid, const std::vector<unsigned char> &data,
+                   const std::string &signature)
+{
+    // crypt32 checks a signature over bytes as it checks a certificate's: the signed content
+    // SEQUENCE { data, AlgorithmIdentifier, BIT STRING }, which needs the signature's algorithm,
+    // RSA's with the digest (the time-stamping authorities' keys): 1.2.840.113549.1.1.N.
+    static const std::pair<const char *, unsigned char> kRsaWith[] = {
+        {"1.3.14.3.2.26", 5},
+        {"2.16.840.1.101.3.4.2.1", 11},
+        {"2.16.840.1.101.3.4.2.2", 12},
+        {"2.16.840.1.101.3.4.2.3", 13},
+    };
+    auto found = std::find_if(std::begin(kRsaWith), std::end(kRsaWith),
+                              [&](const auto &each) { return digestOid == each.first; });
+    CertificateContext signer = ContextOf(certificate);
+    if (found == std::end(kRsaWith) || !signer)
+        return false;
+    std::vector<unsigned char> contents(data);
+    const unsigned char algorithm[] = {0x30, 0x0d, 0x06, 0x09, 0x2a, 0x86, 0x48, 0x86, 0xf7,
+                                       0x0d, 0x01, 0x01, found->second, 0x05, 0x00};
+    contents.insert(contents.end(), std::begin(algorithm), std::end(algorithm));
+    std::vector<unsigned char> bits{0};
+    bits.insert(bits.end(), signature.begin(), signature.end());
+    auto element = [](unsigned char tag, const std::vector<unsigned char> &value) {
+        std::vector<unsigned char> out{tag};
+        std::vector<unsigned char> length;
+        for (size_t rest = value.size(); rest; rest >>= 8)
+            length.insert(length.begin(), static_cast<unsigned char>(rest));
+        if (value.size() < 0x80)
+            out.push_back(static_cast<unsigned char>(value.size()));
+        else {
+            out.push_back(static_cast<unsigned char>(0x80 | length.size()));
+            out.insert(out.end(), length.begin(), length.end());
+        }
+        out.insert(out.end(), value.begin(), value.end());
+        return out;
+    };
+    std::vector<unsigned char> bitString = element(0x03, bits);
+    contents.insert(contents.end(), bitString.begin(), bitString.end());
+    std::vector<unsigned char> signedContent = element(0x30, contents);
+    CRYPT_DATA_BLOB blob{static_cast<DWORD>(signedContent.size()), signedContent.data()};
+    return CryptVerifyCertificateSignatureEx(0, X509_ASN_ENCODING, CRYPT_VERIFY_CERT_SIGN_SUBJECT_BLOB, &blob,
+                                             CRYPT_VERIFY_CERT_SIGN_ISSUER_CERT,
+                                             const_cast<CERT_CONTEXT *>(signer.get()), 0, nullptr);
+}
+
 void AddTrustRoots(TrustRoots &roots, const std::string &file, const std::vector<unsigned char> &pem)
 {
     static const std::string kBegin = "-----BEGIN CERTIFICATE-----", kEnd = "-----END CERTIFICATE-----";
@@ -312,7 +359,9 @@ Chain BuildChain(const Certificate &leaf, const std::vector<Certificate> &carrie
         return {{leaf}, "a certificate of its chain cannot be read"};
     Store exclusive = MemoryStore(roots.certificates), extra = MemoryStore(carried);
     CERT_CHAIN_ENGINE_CONFIG config{};
-    config.cbSize = sizeof config;
+    // Windows 7's size, with the exclusive stores and without 8's flags: what every Windows
+    // since 7 takes, and Wine too.
+    config.cbSize = offsetof(CERT_CHAIN_ENGINE_CONFIG, hExclusiveTrustedPeople) + sizeof config.hExclusiveTrustedPeople;
     config.hExclusiveRoot = exclusive.get();
     HCERTCHAINENGINE handle = nullptr;
     if (!CertCreateCertificateChainEngine(&config, &handle))
