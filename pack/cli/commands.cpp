@@ -79,7 +79,8 @@ Command PackCommand()
           "table following them; otherwise, or when CMD fails, nothing is written, and the message gives CMD's "
           "exit status and the last line of its standard error, or the first byte changed and what lies there. "
           "CMD runs in a process group of its own (on Windows, a job object), which ends with it: what it leaves "
-          "running is stopped. Stopping launcher-pack (SIGINT, SIGTERM, SIGHUP) stops CMD too, gives it " +
+          "running is stopped. Stopping launcher-pack (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C, Ctrl-Break or "
+          "closing the console) stops CMD too, gives it " +
               std::to_string(kStoppedCommandSeconds) +
               " seconds to end before it is killed, and leaves nothing. On Windows cmd.exe cannot quote a folder "
               "holding % or \": such a folder of OUT.exe is refused before anything is packed",

@@ -18,10 +18,12 @@ struct ShellResult {
 // Runs command to its end with the tool's standard input and output; what it writes to
 // standard error is passed on as it comes, its last line kept. The command and what it starts
 // run as one group (a process group; on Windows a job object), which ends with the command:
-// what it leaves running is stopped then, as it could change the file later. A stopping signal to the tool meanwhile (SIGINT, SIGTERM, SIGHUP) is passed to the
-// group, which is given kStoppedCommandSeconds to end before it is killed; then the tool ends by
-// that signal, as its pending file does. Throws PackError when the shell cannot be started, or
-// how it ended cannot be learnt.
+// what it leaves running is stopped then, as it could change the file later. A stop meanwhile
+// (SIGINT, SIGTERM, SIGHUP, passed to the group; on Windows Ctrl-C, Ctrl-Break or the
+// console's closing, which the console gives the command too) gives the group
+// kStoppedCommandSeconds to end before it is killed; then the tool ends as the stop ends a
+// program, its pending file removed. Throws PackError when the shell cannot be started, or how
+// it ended cannot be learnt.
 ShellResult RunShell(const std::string &command);
 
 // What keeps that shell from quoting path as one word ("cannot be quoted for cmd.exe, ..."), if

@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+
+#include "base/bounds.h"
 #include "base/error.h"
+#include "platform/windows_program.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -59,6 +63,45 @@ PROCESS_INFORMATION StartInJob(const std::wstring &cmd, std::wstring line, START
     return process;
 }
 
+// The job of the command running, which a stop waits for; null while none.
+std::atomic<HANDLE> commandJob{nullptr};
+
+bool JobIsEmpty(HANDLE job)
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    return !QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                      nullptr) ||
+           accounting.ActiveProcesses == 0;
+}
+
+// Ctrl-C, Ctrl-Break or the console's closing, which reach the command's processes on the same
+// console too: on its own thread, the handler waits for them to end for the time they are given,
+// ends what is left, and ends the tool with nothing left of its file.
+BOOL WINAPI OnConsoleStop(DWORD event)
+{
+    HANDLE job = commandJob.load();
+    if (!job || (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT))
+        return FALSE;
+    for (int waited = 0; !JobIsEmpty(job) && waited < kStoppedCommandSeconds * 1000; waited += 10)
+        Sleep(10);
+    TerminateJobObject(job, STATUS_CONTROL_C_EXIT);
+    EndByStop();
+}
+
+// While it lives, a stop waits for the job's processes before the tool ends.
+struct StopsWaitFor {
+    explicit StopsWaitFor(HANDLE job)
+    {
+        commandJob = job;
+        SetConsoleCtrlHandler(OnConsoleStop, TRUE);
+    }
+    ~StopsWaitFor()
+    {
+        SetConsoleCtrlHandler(OnConsoleStop, FALSE);
+        commandJob = nullptr;
+    }
+};
+
 } // namespace
 
 ShellResult RunShell(const std::string &command)
@@ -78,6 +121,7 @@ ShellResult RunShell(const std::string &command)
     std::wstring cmd = CmdPath();
     std::wstring line = L"\"" + cmd + L"\" /d /s /c \"" + Utf16(command) + L"\"";
     Handle job{EndingJob()};
+    StopsWaitFor stops(job.handle);
     PROCESS_INFORMATION process = StartInJob(cmd, line, startup, job.handle);
     Handle processHandle{process.hProcess}, thread{process.hThread};
     CloseHandle(writer.handle);

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -13,6 +14,7 @@
 #include "base/error.h"
 #include "base/file_kind.h"
 #include "platform/hidden_name.h"
+#include "platform/windows_program.h"
 #include "platform/windows_text.h"
 
 namespace fs = std::filesystem;
@@ -208,7 +210,17 @@ bool RenameOpenFile(HANDLE handle, const fs::path &target)
     return SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(bytes.size()));
 }
 
+// The name of the pending file while a command has it, which a stop removes.
+std::atomic<const wchar_t *> removedOnStop{nullptr};
+
 } // namespace
+
+void EndByStop()
+{
+    if (const wchar_t *name = removedOnStop.load())
+        DeleteFileW(name);
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
 
 PendingFile::PendingFile(const fs::path &target) : target_(target)
 {
@@ -238,6 +250,7 @@ PendingFile::~PendingFile()
 
 void PendingFile::Discard() noexcept
 {
+    removedOnStop = nullptr;
     file_.reset();
     DeleteFileW(name_.c_str());
 }
@@ -253,8 +266,11 @@ void PendingFile::Commit(const std::function<void(const fs::path &named)> &finis
         if (!SetDeletedOnClose(handle, false))
             throw FileError(target_, "cannot keep " + ShownPath(name_) + ": " + LastErrorText());
         file_->Close();
+        removedOnStop = name_.c_str();
         finish(name_);
-        if (!MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        bool moved = MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        removedOnStop = nullptr;
+        if (!moved)
             throw FileError(target_, "cannot rename into place: " + LastErrorText());
         committed_ = true;
         return;

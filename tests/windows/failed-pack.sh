@@ -2,7 +2,7 @@
 # A pack that fails under Wine leaves an existing OUT as it was, and nothing beside it:
 # failing before anything is written (a missing input, an OUT whose folder cmd.exe cannot
 # quote for --sign-command), after its --sign-command (which fails, signs nothing, or swaps the
-# launcher for another signed one), and at the very end, when OUT cannot be replaced (made
+# launcher for another signed one, or is stopped by Ctrl-C), and at the very end, when OUT cannot be replaced (made
 # immutable, which even root cannot write over).
 #
 #   failed-pack.sh BUILD-WIN WORK EMULATOR...
@@ -67,6 +67,25 @@ grep -qF "signed%TEMP%: --sign-command: OUT's folder cannot be quoted for cmd.ex
 [ -z "$(ls -A 'signed%TEMP%')" ] || fail "OUT's folder with %: left $(ls -A 'signed%TEMP%')"
 rmdir 'signed%TEMP%'
 printf "OUT's folder with %%: %s\n" "$(cat stderr)"
+
+# Ctrl-C (SIGINT to Wine's process) while the command runs: pack waits for the command's job,
+# which Wine does not pass it to, for the time it is given, ends it, and ends as Ctrl-C ends a
+# program (STATUS_CONTROL_C_EXIT, whose low byte Wine gives), with nothing left beside OUT.
+marker="ping -n 31 127.0.0.1"
+"$@" "$build/launcher-pack.exe" pack -o out.exe --sign-command "$marker >nul & echo late > {}" dist/ \
+    >stderr 2>&1 &
+runner=$!
+# Wine's processes show their Windows command lines: the command's ping, then the tool itself.
+until pgrep -f "^$marker" >/dev/null; do sleep 0.1; done
+pack=$(pgrep -f "^[A-Z]:.*launcher-pack.exe pack -o out.exe --sign-command $marker")
+kill -INT "$pack"
+status=0
+wait "$runner" || status=$?
+[ "$status" = 58 ] || fail "Ctrl-C while signing: exit status $status, not 58: $(cat stderr)"
+! pgrep -f "^$marker" >/dev/null || fail "Ctrl-C while signing: the command is still running"
+[ "$(cat out.exe)" = "previous launcher" ] || fail "Ctrl-C while signing: out.exe changed"
+[ "$(ls -A)" = "$(printf 'dist\nout.exe\nstderr')" ] || fail "Ctrl-C while signing: left $(ls -A | tr '\n' ' ')"
+echo "Ctrl-C while signing: ended the command and left nothing"
 
 chattr +i out.exe
 trap 'chattr -i "$dir/out.exe"' EXIT
