@@ -171,7 +171,7 @@ void CheckListJson()
         try {
             ListedFile listed = ReadListedFile(InputPath().u8string(), codePage, true, {}, true);
             JsonChecker(ListJson(listed)).Document();
-            JsonChecker(SbomJson(listed, {"0.0.0", 0})).Document();
+            JsonChecker(SbomJson(listed, {"0.0.0", 0, {}})).Document();
             Expect(!ListText(listed).empty());
         } catch (const PackError &) {
         }
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (SetupEntry(table.Entries())) {
             try {
                 for (const auto &finding : CheckSetupProgram(payload, {table.Resources(), "out.exe"}))
-                    Expect(!finding.message.empty() && !finding.code.empty());
+                    Expect(!finding.message.empty() && *CodeName(finding.code));
             } catch (const PackError &) {
             }
         }
