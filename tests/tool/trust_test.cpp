@@ -109,7 +109,7 @@ TEST_F(Trust, SignerIsTheTrustedPrimarySignersNameExactly)
         EXPECT_THAT(run.out, HasSubstr(c.out));
     }
     EXPECT_THAT(Verify({"--signer", "Example Ltd"}, "good.exe").err,
-                HasSubstr("--signer needs --trust FILE.pem: anyone can make a certificate with any name"));
+                HasSubstr("launcher-pack verify: --signer needs --trust: any certificate can bear any name\n"));
     RunResult noRoots = Verify({"--trust", File("good.exe")}, "good.exe");
     EXPECT_EQ(noRoots.status, 1);
     EXPECT_THAT(noRoots.err, HasSubstr("good.exe: holds no PEM certificate"));
