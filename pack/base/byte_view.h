@@ -66,7 +66,7 @@ public:
     // An error about these bytes: "WHAT: at offset N: what".
     PackError Error(size_t at, const std::string &what) const
     {
-        return PackError(Quoted(what_) + ": at offset " + std::to_string(origin_ + at) + ": " + what);
+        return PackError(QuotedPath(what_) + ": at offset " + std::to_string(origin_ + at) + ": " + what);
     }
 
 private:

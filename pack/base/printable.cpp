@@ -1,12 +1,17 @@
 #include "base/printable.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "base/unicode.h"
 
 namespace {
+
+// Whether a backslash in a path is the host's separator, which a path shows as it is. Any other
+// backslash is doubled, so that "\\x41" is a backslash and "x41", and "\x41" one byte.
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
 
 std::string Escaped(const char *prefix, unsigned value, int digits)
 {
@@ -17,8 +22,12 @@ std::string Escaped(const char *prefix, unsigned value, int digits)
     return text;
 }
 
+// How a backslash is shown: doubled, as it is where it separates a path's folders, or as it is
+// in text already quoted.
+enum class Backslash { kDoubled, kPath, kKept };
+
 // One character of text at at, as shown, in shown; returns the bytes it took.
-size_t ShowCharacter(std::string_view text, size_t at, bool utf8, std::string &shown)
+size_t ShowCharacter(std::string_view text, size_t at, bool utf8, Backslash backslash, std::string &shown)
 {
     auto byte = static_cast<unsigned char>(text[at]);
     size_t next = at;
@@ -27,7 +36,9 @@ size_t ShowCharacter(std::string_view text, size_t at, bool utf8, std::string &s
         shown += Escaped("\\x", byte, 2);
         return 1;
     }
-    if (*code == '\n' || *code == '\r' || *code == '\t')
+    if (*code == '\\' && (backslash == Backslash::kDoubled || (backslash == Backslash::kPath && !kBackslashSeparates)))
+        shown += "\\\\";
+    else if (*code == '\n' || *code == '\r' || *code == '\t')
         shown += *code == '\n' ? "\\n" : *code == '\r' ? "\\r" : "\\t";
     else if (*code < 0x20 || *code == 0x7f)
         shown += Escaped("\\x", byte, 2);
@@ -38,12 +49,12 @@ size_t ShowCharacter(std::string_view text, size_t at, bool utf8, std::string &s
     return next - at;
 }
 
-std::string Show(std::string_view text, size_t limit, bool utf8)
+std::string Show(std::string_view text, size_t limit, bool utf8, Backslash backslash = Backslash::kDoubled)
 {
     std::string shown;
     size_t at = 0;
     for (size_t characters = 0; at < text.size() && characters < limit; characters++)
-        at += ShowCharacter(text, at, utf8, shown);
+        at += ShowCharacter(text, at, utf8, backslash, shown);
     if (at < text.size())
         shown += u8"…";
     return shown;
@@ -62,7 +73,7 @@ std::vector<size_t> CharacterStarts(std::string_view text)
 // The characters of text from first to last (indices into starts), shown whole.
 std::string ShowCharacters(std::string_view text, const std::vector<size_t> &starts, size_t first, size_t last)
 {
-    return Show(text.substr(starts[first], starts[last] - starts[first]), kWholeText, true);
+    return Show(text.substr(starts[first], starts[last] - starts[first]), kWholeText, true, Backslash::kPath);
 }
 
 } // namespace
@@ -72,7 +83,7 @@ std::string QuotedPath(std::string_view path, size_t keepFrom, size_t limit)
     std::vector<size_t> starts = CharacterStarts(path);
     size_t count = starts.size() - 1;
     if (count <= limit)
-        return Show(path, kWholeText, true);
+        return Show(path, kWholeText, true, Backslash::kPath);
     auto index = [&](size_t at) {
         return static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
     };
@@ -95,3 +106,5 @@ std::string QuotedPath(std::string_view path, size_t keepFrom, size_t limit)
 std::string Quoted(std::string_view text, size_t limit) { return Show(text, limit, true); }
 
 std::string QuotedBytes(std::string_view bytes, size_t limit) { return Show(bytes, limit, false); }
+
+std::string ShownLine(std::string_view line) { return Show(line, kWholeText, true, Backslash::kKept); }

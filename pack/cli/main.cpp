@@ -307,7 +307,7 @@ int main(int argc, char **argv)
         try {
             return Run(command, Arguments(command, rest));
         } catch (const UsageError &error) {
-            std::cerr << UsageErrorLines(command, Quoted(error.what(), kWholeText));
+            std::cerr << UsageErrorLines(command, ShownLine(error.what()));
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.
@@ -315,7 +315,7 @@ int main(int argc, char **argv)
             return 1;
         } catch (const std::exception &error) {
             // Messages quote outside text where they are made; this catches any that did not.
-            std::cerr << "launcher-pack: " << Quoted(error.what(), kWholeText) << "\n";
+            std::cerr << "launcher-pack: " << ShownLine(error.what()) << "\n";
             return 1;
         }
     }

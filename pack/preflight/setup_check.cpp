@@ -16,7 +16,7 @@ std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, cons
         bool refusal = finding.severity == Severity::Refusal;
         if (refusal || (policy == Refusing::kWarningsToo && finding.severity == Severity::Warning && !finding.accepted))
             throw PackError(
-                Quoted(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)"), kWholeText));
+                ShownLine(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)")));
     }
     return findings;
 }

@@ -8,7 +8,7 @@ std::string TextLines(const std::vector<std::string> &lines, std::string_view pr
 {
     std::string text;
     for (const auto &line : lines)
-        text.append(prefix).append(Quoted(line, kWholeText)).append("\n");
+        text.append(prefix).append(ShownLine(line)).append("\n");
     return text;
 }
 

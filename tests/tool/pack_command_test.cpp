@@ -349,14 +349,18 @@ TEST_F(PackCommand, BytesAfterTheLastEntryAreNoted)
 
 TEST_F(PackCommand, ExtractWritesOnlyPlainNamesInsideDir)
 {
-    for (const char *name : {"../escaped.txt", "..\\escaped.txt", "sub/file.txt", "C:evil.txt", "NUL", "dots.."}) {
+    // Each name, and as a message shows it: a backslash doubled.
+    const std::pair<const char *, const char *> names[] = {{"../escaped.txt", "../escaped.txt"},
+        {"..\\escaped.txt", "..\\\\escaped.txt"}, {"sub/file.txt", "sub/file.txt"}, {"C:evil.txt", "C:evil.txt"},
+        {"NUL", "NUL"}, {"dots..", "dots.."}};
+    for (const auto &[name, shown] : names) {
         SCOPED_TRACE(name);
         fs::path file = Write("unsafe.bin", MakeTable({{"setup.exe", "MZ"}, {name, "x"}}));
         RunResult list = RunPack({"list", file.string()});
         EXPECT_EQ(list.status, 0) << list.err; // listing shows what is there
         RunResult extract = RunPack({"extract", file.string(), "-C", (dir_ / "into").string()});
         EXPECT_EQ(extract.status, 1);
-        EXPECT_THAT(extract.err, HasSubstr(file.string() + ": entry 2 (" + name + "): the name "));
+        EXPECT_THAT(extract.err, HasSubstr(file.string() + ": entry 2 (" + shown + "): the name "));
         EXPECT_THAT(extract.err, HasSubstr("; nothing extracted"));
         EXPECT_FALSE(fs::exists(dir_ / "into"));
         EXPECT_FALSE(fs::exists(dir_ / "escaped.txt"));

@@ -1,6 +1,7 @@
 // Outside text in messages: nothing that drives a terminal, no line of any length.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/printable.h"
@@ -13,7 +14,9 @@ TEST(Quoted, EscapesControlsAndBrokenUtf8AndKeepsText)
         std::string text, shown;
     } cases[] = {
         {"plain/path.txt", "plain/path.txt"},
-        {"C:\\Program Files\\a", "C:\\Program Files\\a"},
+        // A backslash doubled, so that an escape reads as one.
+        {"C:\\Program Files\\a", "C:\\\\Program Files\\\\a"},
+        {"name\\x41 \xff", "name\\\\x41 \\xff"},
         {"ctl/a\x1b[31mb", "ctl/a\\x1b[31mb"},
         {"two\nlines\r\tand", "two\\nlines\\r\\tand"},
         {std::string("nul\0here", 8), "nul\\x00here"},
@@ -47,8 +50,10 @@ TEST(Quoted, CutsPastTheLimitInCharacters)
 }
 
 // A long path loses its middle: its start and its last component stay, on either separator.
+// A backslash is the separator on Windows, shown as it is; elsewhere part of a name, doubled.
 TEST(QuotedPath, CutsInTheMiddleKeepingTheFileName)
 {
+    const bool windows = std::filesystem::path::preferred_separator == '\\';
     const std::string folder = "/home/ci/builds/" + std::string(120, 'f') + "/release/payload";
     const std::string start = folder.substr(0, 120 - 8);
     struct Case {
@@ -57,7 +62,9 @@ TEST(QuotedPath, CutsInTheMiddleKeepingTheFileName)
         {"short/path/aux.txt", "short/path/aux.txt"},
         {std::string(120, 'p'), std::string(120, 'p')},
         {folder + "/aux.txt", start + u8"…/aux.txt"},
-        {"C:\\" + std::string(130, 'w') + "\\aux.txt", "C:\\" + std::string(120 - 8 - 3, 'w') + u8"…\\aux.txt"},
+        {"C:\\" + std::string(130, 'w') + "\\aux.txt",
+         windows ? "C:\\" + std::string(120 - 8 - 3, 'w') + u8"…\\aux.txt"
+                 : "C:\\\\" + std::string(120 - 8 - 3, 'w') + u8"…\\\\aux.txt"},
         // A name too long itself: the start, the start of the name and its end.
         {folder + "/" + std::string(150, 'n') + ".txt", folder.substr(0, 30) + u8"…/" + std::string(59, 'n') + u8"…" +
                                                             std::string(26, 'n') + ".txt"},
