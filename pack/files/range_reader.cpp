@@ -28,8 +28,7 @@ void UnchangedInput::Check() const
         throw now.size < size_ ? FileShrank(file_.Path()) : FileGrew(file_.Path());
     // Renamed over or removed: what was read is no longer the file of that name. First, as
     // losing its name changes the file too.
-    std::optional<platform::FileStamp> named = platform::StampOf(file_.Path());
-    if (!named || named->volume != now.volume || named->index != now.index)
+    if (!platform::StillNamed(file_, now))
         throw FileError(file_.Path(), "the file was replaced while it was read");
     if (now != opened_)
         throw FileError(file_.Path(), "the file was written to while it was read");

@@ -18,14 +18,18 @@ namespace platform {
 // its last change, which no user can set back as touch -r sets the last write.
 struct FileStamp {
     uint64_t volume = 0; // the device, or the volume's serial number
-    uint64_t index = 0;  // the inode, or the file index
+    uint64_t index = 0;  // the inode, or the file index (the low half of a 128-bit one)
     uint64_t size = 0;
     int64_t written = 0; // the last write, in the host's own unit
     int64_t changed = 0; // the last change of contents or attributes (ctime, ChangeTime), likewise
+    uint64_t indexHigh = 0; // the high half of a 128-bit file index
+    bool SameFile(const FileStamp &other) const
+    {
+        return volume == other.volume && index == other.index && indexHigh == other.indexHigh;
+    }
     bool operator==(const FileStamp &other) const
     {
-        return volume == other.volume && index == other.index && size == other.size && written == other.written &&
-               changed == other.changed;
+        return SameFile(other) && size == other.size && written == other.written && changed == other.changed;
     }
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };
@@ -38,7 +42,7 @@ std::optional<FileStamp> StampOf(const std::filesystem::path &path);
 class File {
 public:
     // A regular file: any other kind (a FIFO, a device, a folder) is refused at once, without
-    // waiting for a writer.
+    // waiting for a writer. On Windows no one may rename or remove it while it is open.
     static File OpenForReading(const std::filesystem::path &path);
 
     File(File &&other) noexcept;
@@ -49,7 +53,7 @@ public:
     const std::filesystem::path &Path() const { return path_; }
     // The host's own handle: a descriptor or a HANDLE.
     intptr_t Handle() const { return handle_; }
-    // The stamp of the open file.
+    // The stamp of the open file; its identity only where StillNamed needs it (not on Windows).
     FileStamp Stamp() const;
     // Reads up to size bytes at offset; fewer only at the end of the file.
     size_t ReadAt(void *data, size_t size, uint64_t offset) const;
@@ -125,9 +129,20 @@ private:
     bool committed_ = false;
 };
 
-// The paths of the items of directory dir, in no order; through the host's own calls, which on
-// Windows take paths past MAX_PATH where the C runtime's directory reading does not.
-std::vector<std::filesystem::path> DirectoryItems(const std::filesystem::path &dir);
+// An item of a folder, with the size of a regular file when the listing shows one: then nothing
+// more is asked of it before it is opened (on Windows the listing tells, elsewhere one stat).
+struct DirectoryItem {
+    std::filesystem::path path;
+    std::optional<uint64_t> regularSize; // none: another kind, a link, or not known from the listing
+};
+
+// The items of directory dir, in no order; through the host's own calls, which on Windows take
+// paths past MAX_PATH where the C runtime's directory reading does not.
+std::vector<DirectoryItem> DirectoryItems(const std::filesystem::path &dir);
+
+// Whether path still names file, whose stamp is now: not renamed over nor removed since it was
+// opened.
+bool StillNamed(const File &file, const FileStamp &now);
 
 // The running program's own file, to find what is installed beside it.
 std::filesystem::path OwnPath();

@@ -318,15 +318,30 @@ void PendingFile::Commit(const std::function<void(const fs::path &named)> &finis
     committed_ = true;
 }
 
-std::vector<fs::path> DirectoryItems(const fs::path &dir)
+std::vector<DirectoryItem> DirectoryItems(const fs::path &dir)
 {
     std::error_code ec;
-    std::vector<fs::path> items;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        items.push_back(it->path());
+    std::vector<DirectoryItem> items;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        items.push_back({it->path(), std::nullopt});
+        // The listing's type, without a call for a regular file (a link's target is asked),
+        // then one stat for the size.
+        std::error_code unknown;
+        if (!it->is_regular_file(unknown))
+            continue;
+        uint64_t size = it->file_size(unknown);
+        if (!unknown)
+            items.back().regularSize = size;
+    }
     if (ec)
         throw FileError(dir, "cannot list: " + ec.message());
     return items;
+}
+
+bool StillNamed(const File &file, const FileStamp &now)
+{
+    std::optional<FileStamp> named = StampOf(file.Path());
+    return named && named->SameFile(now);
 }
 
 std::vector<std::string> Arguments(int argc, char **argv)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -49,16 +50,33 @@ OVERLAPPED At(uint64_t offset)
     return at;
 }
 
-std::optional<FileStamp> StampOfHandle(HANDLE handle)
+// Queries of the handle alone, the file's identity only when asked: it costs more than the rest
+// together under Wine, which asks the volume for it. FileIdInfo is Windows 8's; before it,
+// GetFileInformationByHandle gives the same.
+std::optional<FileStamp> StampOfHandle(HANDLE handle, bool identity = true)
 {
-    BY_HANDLE_FILE_INFORMATION info;
+    FILE_STANDARD_INFO standard;
     FILE_BASIC_INFO times; // ChangeTime is only here
-    if (!GetFileInformationByHandle(handle, &info) ||
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
         !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times))
         return std::nullopt;
-    auto join = [](DWORD high, DWORD low) { return static_cast<uint64_t>(high) << 32 | low; };
-    return FileStamp{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-            join(info.nFileSizeHigh, info.nFileSizeLow), times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
+    FileStamp stamp{0, 0, static_cast<uint64_t>(standard.EndOfFile.QuadPart), times.LastWriteTime.QuadPart,
+                    times.ChangeTime.QuadPart};
+    FILE_ID_INFO id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!identity)
+        return stamp;
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        std::memcpy(&stamp.index, id.FileId.Identifier, 8);
+        std::memcpy(&stamp.indexHigh, id.FileId.Identifier + 8, 8);
+        stamp.volume = id.VolumeSerialNumber;
+    } else if (GetFileInformationByHandle(handle, &info)) {
+        stamp.volume = info.dwVolumeSerialNumber;
+        stamp.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    } else {
+        return std::nullopt;
+    }
+    return stamp;
 }
 
 // Reads and writes of one call stay well under 4 GiB.
@@ -68,8 +86,9 @@ constexpr size_t kMaxTransfer = 1 << 30;
 
 File File::OpenForReading(const fs::path &path)
 {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Without FILE_SHARE_DELETE, which renaming or removing it would need.
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw FileError(path, "cannot open: " + LastErrorText());
     File file(path, path, reinterpret_cast<intptr_t>(handle));
@@ -90,9 +109,10 @@ void File::Release() noexcept
     handle_ = -1;
 }
 
+// No identity: an open file keeps it, and StillNamed needs none.
 FileStamp File::Stamp() const
 {
-    std::optional<FileStamp> stamp = StampOfHandle(Native(handle_));
+    std::optional<FileStamp> stamp = StampOfHandle(Native(handle_), false);
     if (!stamp)
         throw FileError(shown_, "cannot read: " + LastErrorText());
     return *stamp;
@@ -296,17 +316,21 @@ fs::path OwnPath()
     }
 }
 
-std::vector<fs::path> DirectoryItems(const fs::path &dir)
+std::vector<DirectoryItem> DirectoryItems(const fs::path &dir)
 {
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileExW((dir / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         throw FileError(dir, "cannot list: " + LastErrorText());
-    std::vector<fs::path> items;
+    std::vector<DirectoryItem> items;
+    const DWORD notRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     do {
         std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            items.push_back(dir / name);
+        if (name == L"." || name == L"..")
+            continue;
+        items.push_back({dir / name, std::nullopt});
+        if (!(found.dwFileAttributes & notRegular))
+            items.back().regularSize = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
     } while (FindNextFileW(find, &found));
     DWORD error = GetLastError();
     FindClose(find);
@@ -314,6 +338,9 @@ std::vector<fs::path> DirectoryItems(const fs::path &dir)
         throw FileError(dir, "cannot list: " + SystemText(error));
     return items;
 }
+
+// Opened without FILE_SHARE_DELETE: no one can rename or remove it while it is open.
+bool StillNamed(const File &, const FileStamp &) { return true; }
 
 std::vector<std::string> Arguments(int, char **)
 {

@@ -1,5 +1,7 @@
 #include "report/json_writer.h"
 
+#include <stdexcept>
+
 #include "base/numbers.h"
 #include "base/printable.h"
 #include "base/unicode.h"
@@ -52,6 +54,8 @@ void JsonWriter::Open(char bracket)
 
 void JsonWriter::Close(char bracket)
 {
+    if (empty_.empty())
+        throw std::logic_error(std::string("JSON: ") + bracket + " closes nothing");
     bool wasEmpty = empty_.back();
     empty_.pop_back();
     if (!wasEmpty)

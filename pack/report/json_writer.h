@@ -12,6 +12,7 @@
 
 class JsonWriter {
 public:
+    // Ending what was never begun is a fault of the caller: std::logic_error.
     void BeginObject() { Open('{'); }
     void EndObject() { Close('}'); }
     void BeginArray() { Open('['); }

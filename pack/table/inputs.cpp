@@ -92,14 +92,19 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &args, CodeP
         if (fs::is_regular_file(status)) {
             inputs.push_back(Describe(path, codePage));
         } else if (fs::is_directory(status)) {
-            std::vector<fs::path> items = platform::DirectoryItems(path);
-            std::sort(items.begin(), items.end(), [](const fs::path &a, const fs::path &b) {
-                return a.filename().u8string() < b.filename().u8string();
-            });
-            for (const auto &item : items) {
-                if (auto problem = ItemProblem(item))
-                    throw FileError(item, *problem);
-                inputs.push_back(Describe(item, codePage));
+            std::vector<platform::DirectoryItem> items = platform::DirectoryItems(path);
+            std::vector<std::pair<std::string, const platform::DirectoryItem *>> byName;
+            for (const auto &item : items)
+                byName.push_back({item.path.filename().u8string(), &item});
+            std::sort(byName.begin(), byName.end());
+            for (const auto &[name, item] : byName) {
+                if (item->regularSize) { // what the listing said: nothing more to ask
+                    inputs.push_back({item->path, EncodeName(item->path, name, codePage), *item->regularSize, true});
+                    continue;
+                }
+                if (auto problem = ItemProblem(item->path))
+                    throw FileError(item->path, *problem);
+                inputs.push_back(Describe(item->path, codePage));
                 inputs.back().fromFolder = true;
             }
         } else {
@@ -214,9 +219,16 @@ void CheckOutputIsNoOperand(const fs::path &output, const std::vector<std::strin
 
 void CheckOutputIsNoInput(const fs::path &output, const std::vector<fs::path> &read)
 {
+    std::optional<platform::FileStamp> out = platform::StampOf(output);
+    if (!out)
+        return; // an output that does not exist yet is no input
     for (const auto &input : read) {
-        std::error_code notThere; // an output that does not exist yet is no input
-        if (fs::equivalent(output, input, notThere))
+        // Only a file of the output's size can be it: its size is cheap to ask, its identity not.
+        std::error_code ec;
+        if (fs::file_size(input, ec) != out->size || ec)
+            continue;
+        std::optional<platform::FileStamp> in = platform::StampOf(input);
+        if (in && in->SameFile(*out))
             throw TwoFilesError(output, "is also an input (", input, "); writing it would replace that file");
     }
 }

@@ -2,6 +2,7 @@
 // with its commas and indents.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "report/json_writer.h"
@@ -27,6 +28,15 @@ TEST(JsonWriter, EscapesStrings)
     };
     for (const auto &c : cases)
         EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+TEST(JsonWriter, RefusesToCloseWhatIsNotOpen)
+{
+    JsonWriter json;
+    EXPECT_THROW(json.EndObject(), std::logic_error);
+    json.BeginArray();
+    json.EndArray();
+    EXPECT_THROW(json.EndArray(), std::logic_error);
 }
 
 TEST(JsonWriter, LaysOutNestedValues)
