@@ -103,7 +103,14 @@ const std::vector<ManSection> &ReferenceSections()
              "so. For a raw table, or a launcher that records none, list shows each byte beyond ASCII as\n"
              "\\xNN, and extract and verify refuse such a name.\n"},
         {"LIMITS",
-         "- a file: at most " + Size(UINT32_MAX) +
+         "What a launcher can carry, by its design: the files of one flat folder, written directly\n"
+         "into the temporary folder; names of at most " + Text(kMaxNameLength) +
+             " bytes, in one ANSI code page (see CODE PAGES);\n"
+             "the files as they are, with no compression; and it leaves them in the temporary folder, as\n"
+             "it deletes nothing. Its exit status tells only whether " SETUP_PROGRAM_NAME " ran and ended (see EXIT\n"
+             "STATUS). The sizes:\n"
+             "\n"
+             "- a file: at most " + Size(UINT32_MAX) +
              " (an entry's size is 32 bits);\n"
              "\n"
              "- the table: at most " +
