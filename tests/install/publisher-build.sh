@@ -84,8 +84,9 @@ grep -q -- "--accept machine:x64: no finding of the setup program" "$work/stale.
     fail "a stale ACCEPT failed without naming it: $(cat "$work/stale.log")"
 
 # SIGN_COMMAND: the build signs the launcher before it is named, and VERIFY then requires
-# the signature.
+# the signature, trusted by the root TRUST names, of the SIGNER.
 openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Example Publisher" \
+    -addext extendedKeyUsage=codeSigning \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null || fail "making a throwaway certificate"
 mkdir -p "$work/signed-src"
 cat >"$work/signed-src/CMakeLists.txt" <<EOF
@@ -94,11 +95,16 @@ project(signed NONE)
 find_package(SetupLauncher REQUIRED)
 setup_launcher_add(TARGET signed OUTPUT signed.exe FILES "$work/build/setup.exe"
   SIGN_COMMAND "osslsigncode sign -certs '$work/cert.pem' -key '$work/key.pem' -in {} -out {}.signed && mv {}.signed {}"
-  VERIFY)
+  VERIFY TRUST "$work/cert.pem" SIGNER "Example Publisher")
 EOF
 "$CMAKE" -S "$work/signed-src" -B "$work/signed-build" -DCMAKE_PREFIX_PATH="$work/prefix" \
     >"$work/signed-configure.log" 2>&1 || { cat "$work/signed-configure.log" >&2; fail "configuring SIGN_COMMAND"; }
 "$CMAKE" --build "$work/signed-build" >"$work/signed.log" 2>&1 || { cat "$work/signed.log" >&2; fail "SIGN_COMMAND"; }
 grep -q "signature: intact, signed by Example Publisher" "$work/signed.log" ||
     fail "the build did not verify the signature: $(cat "$work/signed.log")"
+grep -q "signature: trusted at " "$work/signed.log" || fail "the build did not judge trust: $(cat "$work/signed.log")"
+sed -i 's/SIGNER "Example Publisher"/SIGNER "Example Publishers"/' "$work/signed-src/CMakeLists.txt"
+! "$CMAKE" --build "$work/signed-build" >"$work/signer.log" 2>&1 || fail "a launcher of another SIGNER was built"
+grep -q 'signature: signed by Example Publisher, not by Example Publishers' "$work/signer.log" ||
+    fail "another SIGNER failed without saying so: $(cat "$work/signer.log")"
 echo "publisher example build: ok"
