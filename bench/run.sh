@@ -227,6 +227,23 @@ $(echo $(cat "$work/verify.ms"))
 EOF
 verify_kib=$(peak verify "$pack" verify "$work/gib.exe" "$work/gib")
 
+echo "signed: verify of the 1 GiB launcher signed against verify of it unsigned and one sha256sum, $runs runs each"
+openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Bench" -addext extendedKeyUsage=codeSigning \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null || fail "making a throwaway certificate"
+osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -in "$work/gib.exe" -out "$work/gib-signed.exe" \
+    >/dev/null || fail "signing the 1 GiB launcher"
+pair signed-verify sync "'$pack' verify '$work/gib.exe' '$work/gib'" \
+    "'$pack' verify --trust '$work/cert.pem' '$work/gib-signed.exe' '$work/gib'"
+read -r unsigned_gib unsigned_gib_min unsigned_gib_max signed_gib signed_gib_min signed_gib_max <<EOF
+$(echo $(cat "$work/signed-verify.ms"))
+EOF
+pair signed-sum sync "sha256sum '$work/gib-signed.exe'" true
+read -r sum_gib sum_gib_min sum_gib_max _ <<EOF
+$(echo $(cat "$work/signed-sum.ms"))
+EOF
+unsigned_sum_gib=$(awk -v a="$unsigned_gib" -v b="$sum_gib" 'BEGIN { printf "%.1f", a + b }')
+signed_kib=$(peak signed-verify "$pack" verify --trust "$work/cert.pem" "$work/gib-signed.exe" "$work/gib")
+
 echo "many files: pack, verify and list --hash of 50,000 small files, $runs runs each"
 # Sizes from 100 bytes to 3 KiB, cut from one random stream, as a tree of small files gives.
 mkdir "$work/many"
@@ -289,6 +306,8 @@ cat >"$table" <<EOF
 | pack 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$pack_kib") MiB | $(pass "$pack_kib <= 65536") |
 | verify 1 GiB | verify / reading launcher and inputs ≤ 1.3 | verify $verify_gib ms ($verify_gib_min–$verify_gib_max), cat $read_gib ms ($read_gib_min–$read_gib_max): verify / cat = $(ratio "$verify_gib" "$read_gib") | $(pass "$verify_gib <= 1.3 * $read_gib") |
 | verify 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$verify_kib") MiB | $(pass "$verify_kib <= 65536") |
+| verify 1 GiB, signed, with --trust | signed / (unsigned + sha256sum of the launcher) ≤ 1.1 | signed $signed_gib ms ($signed_gib_min–$signed_gib_max), unsigned $unsigned_gib ms ($unsigned_gib_min–$unsigned_gib_max), sha256sum $sum_gib ms ($sum_gib_min–$sum_gib_max): signed / sum = $(ratio "$signed_gib" "$unsigned_sum_gib") | $(pass "$signed_gib <= 1.1 * $unsigned_sum_gib") |
+| verify 1 GiB, signed, peak resident size | as unsigned, ≤ 64 MiB | $(mib "$signed_kib") MiB (unsigned $(mib "$verify_kib") MiB) | $(pass "$signed_kib <= 65536") |
 | verify 50,001 small files | verify / pack of the same files ≤ 1.5 | verify $verify_many ms ($verify_many_min–$verify_many_max), pack $pack_many ms ($pack_many_min–$pack_many_max): verify / pack = $(ratio "$verify_many" "$pack_many") | $(pass "$verify_many <= 1.5 * $pack_many") |
 | list --hash of 50,001 small files | list --hash / sha256sum of the same files ≤ 2 | list --hash $hash_many ms ($hash_many_min–$hash_many_max), sha256sum $sum_many ms ($sum_many_min–$sum_many_max): list --hash / sha256sum = $(ratio "$hash_many" "$sum_many") | $(pass "$hash_many <= 2 * $sum_many") |
 EOF
@@ -343,6 +362,10 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   against its inputs, and of \`cat\` of the same launcher and inputs, which reads the same bytes
   once each: the time of reading the payload twice (\`sync\` before each). Both read from
   the page cache.
+- *Signed*: the 1 GiB launcher signed by osslsigncode with a throwaway certificate; hyperfine,
+  as for packing, of \`launcher-pack verify --trust\` of it against \`launcher-pack verify\` of
+  the unsigned launcher, and of \`sha256sum\` of the signed one: the signature's digest costs
+  one more pass over the file, its chain next to nothing.
 - *Many files*: hyperfine, as for packing, of \`launcher-pack verify\` of a launcher of 50,000
   files of 100 bytes to 3 KiB (and \`setup.exe\`) against \`launcher-pack pack\` of the same
   files, and of \`launcher-pack list --hash\` of it against \`sha256sum\` of the same files,

@@ -16,4 +16,4 @@ TEST_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES $DEB_PACKAGES $WINDOWS_PACKAGES go
 # nodejs, which conflicts with Debian's npm; Debian's nodejs needs that apart.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES npm"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
-BENCH_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES hyperfine time gnuplot-nox"
+BENCH_PACKAGES="$BUILD_PACKAGES $WINE_PACKAGES hyperfine time gnuplot-nox openssl osslsigncode"
