@@ -84,29 +84,35 @@ struct Span {
     uint64_t from, to;
 };
 
-// The spans of the sections' data, in the order they lie in the file.
-std::vector<Span> SectionSpans(const PeImage &image)
+// The sections that have data in the file, in the order it lies there.
+std::vector<SectionHeader> SectionsInFileOrder(const PeImage &image)
 {
-    std::vector<Span> spans;
+    std::vector<SectionHeader> sections;
     for (const SectionHeader &section : image.Sections())
         if (section.rawSize)
-            spans.push_back({section.rawOffset, uint64_t(section.rawOffset) + section.rawSize});
-    std::stable_sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.from < b.from; });
-    return spans;
+            sections.push_back(section);
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const SectionHeader &a, const SectionHeader &b) { return a.rawOffset < b.rawOffset; });
+    return sections;
 }
+
+uint64_t DataEnd(const SectionHeader &section) { return uint64_t(section.rawOffset) + section.rawSize; }
 
 // The parts of the image its Authenticode digest covers, as Windows takes them: the headers but
 // the checksum and the certificate table's entry, each section's data in the order the sections
-// lie in the file, then what follows the last of them up to the table.
+// lie in the file, then what follows the last of them up to the table. Data that sections share
+// is taken once, so that no crafted file has the same bytes read over and over; such sharing
+// is a fault of its own.
 std::vector<Span> DigestSpans(const PeImage &image, uint64_t tableOffset)
 {
     uint64_t checksum = image.OptionalHeaderOffset() + kOptCheckSum;
     uint64_t entry = *image.DirectoryEntryOffset(kSecurityDirectory);
     uint64_t end = image.Headers().size();
     std::vector<Span> spans{{0, checksum}, {checksum + 4, entry}, {entry + kDataDirectorySize, end}};
-    for (const Span &section : SectionSpans(image)) {
-        spans.push_back(section);
-        end = std::max(end, section.to);
+    for (const SectionHeader &section : SectionsInFileOrder(image)) {
+        if (DataEnd(section) > end)
+            spans.push_back({std::max<uint64_t>(section.rawOffset, end), DataEnd(section)});
+        end = std::max(end, DataEnd(section));
     }
     spans.push_back({end, tableOffset});
     return spans;
@@ -118,10 +124,10 @@ std::vector<Span> Gaps(const PeImage &image, uint64_t tableOffset)
 {
     std::vector<Span> gaps;
     uint64_t end = image.Headers().size();
-    for (const Span &section : SectionSpans(image)) {
-        if (section.from > end && end < tableOffset)
-            gaps.push_back({end, std::min(section.from, tableOffset)});
-        end = std::max(end, section.to);
+    for (const SectionHeader &section : SectionsInFileOrder(image)) {
+        if (section.rawOffset > end && end < tableOffset)
+            gaps.push_back({end, std::min<uint64_t>(section.rawOffset, tableOffset)});
+        end = std::max(end, DataEnd(section));
     }
     return gaps;
 }
@@ -473,8 +479,17 @@ std::string InTableText(const SectionHeader &section, const DataDirectory &table
 
 const char kAfterSections[] = "Windows requires the table after every section's data";
 
+// The first of lines, each a section breaking one rule, and how many more do.
+void AddFirst(std::vector<std::string> &faults, const std::vector<std::string> &lines)
+{
+    if (!lines.empty())
+        faults.push_back(lines[0] + (lines.size() == 1 ? "" : " (and " + std::to_string(lines.size() - 1) +
+                                                                  " more sections)"));
+}
+
 // The rules of the table's place that Windows enforces: on an 8-byte boundary, after the headers
-// and every section's data. That it ends the file is bytesAfterTable.
+// and every section's data. That it ends the file is bytesAfterTable. Sections that share data
+// are refused too: no linker makes them.
 void CheckPlace(const PeImage &image, const DataDirectory &table, Authenticode &facts)
 {
     if (table.address % kCertificateAlignment)
@@ -482,13 +497,20 @@ void CheckPlace(const PeImage &image, const DataDirectory &table, Authenticode &
     if (table.address < image.Headers().size())
         facts.layoutFaults.push_back(TableBytes(table) + " starts inside the headers, which end at byte " +
                                      std::to_string(image.Headers().size()) + "; Windows requires it after them");
-    for (const SectionHeader &section : image.Sections()) {
+    std::vector<std::string> inTable, after, shared;
+    uint64_t end = 0;
+    for (const SectionHeader &section : SectionsInFileOrder(image)) {
         if (InTable(section, table))
-            facts.layoutFaults.push_back(InTableText(section, table) + "; " + kAfterSections);
-        else if (section.rawSize && section.rawOffset >= table.address)
-            facts.layoutFaults.push_back(SectionData(section) + " follows " + TableBytes(table) + "; " +
-                                         kAfterSections);
+            inTable.push_back(InTableText(section, table) + "; " + kAfterSections);
+        else if (section.rawOffset >= table.address)
+            after.push_back(SectionData(section) + " follows " + TableBytes(table) + "; " + kAfterSections);
+        if (section.rawOffset < end)
+            shared.push_back(SectionData(section) + " overlaps another section's, which no linker makes");
+        end = std::max(end, DataEnd(section));
     }
+    AddFirst(facts.layoutFaults, inTable);
+    AddFirst(facts.layoutFaults, after);
+    AddFirst(facts.layoutFaults, shared);
 }
 
 // Bytes the digest leaves out but which are not zero: they could have been changed after

@@ -271,6 +271,14 @@ TEST_F(AuthenticodeRead, TellsALayoutWindowsRefuses)
              std::to_string(original.size() + last.rawSize) + ") follows the certificate table (bytes " +
              std::to_string(table.address) + " to " + std::to_string(table.address + table.size) +
              "); Windows requires the table after every section's data"},
+        {"sections sharing data",
+         [&](std::string &bytes) {
+             PutU32(bytes, image.SectionTableOffset() + kSectionHeaderSize + 20, image.Sections().front().rawOffset);
+         },
+         "section " + image.Sections()[1].name + "'s data (bytes " +
+             std::to_string(image.Sections().front().rawOffset) + " to " +
+             std::to_string(image.Sections().front().rawOffset + image.Sections()[1].rawSize) +
+             ") overlaps another section's, which no linker makes"},
         // The first section's last 512 bytes of code, which the digest leaves out once no section holds them.
         {"bytes between sections",
          [&](std::string &bytes) {
