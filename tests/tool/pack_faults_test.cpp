@@ -405,14 +405,18 @@ TEST_F(PackFaults, StopWhileSigningEndsTheCommandFirst)
 // could change later.
 TEST_F(PackFaults, WhatTheSignCommandLeavesRunningEndsWithIt)
 {
-    fs::path shellId = dir_ / "shell", late = dir_ / "signed late";
-    std::string command = "echo $$ >'" + shellId.string() + "'; (sleep 30; echo signed >{}; echo >'" + late.string() +
-                          "') 2>/dev/null &";
+    fs::path shellId = dir_ / "shell", leftId = dir_ / "left", late = dir_ / "signed late";
+    std::string command = "echo $$ >'" + shellId.string() + "'; sh -c 'echo $$ >\"$0\"; sleep 30; echo signed >\"$1\"; "
+                          "echo >\"$2\"' '" + leftId.string() + "' {} '" + late.string() + "' 2>/dev/null &";
     RunResult run = packtest::RunPack({"pack", "--sign-command", command, "-o", (outDir_ / "setup-launcher.exe").string(),
                                        packtest::BuildFile("demo/setup.exe").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("left the launcher unsigned"));
-    EXPECT_FALSE(Alive(std::stol(ReadBytes(shellId)), true));
+    EXPECT_FALSE(Alive(std::stol(ReadBytes(shellId)), true)) << "pack ended before the command's group";
+    // Killed before it could say who it is, or else once it is gone it writes nothing more.
+    std::string left = fs::exists(leftId) ? ReadBytes(leftId) : "";
+    while (!left.empty() && Alive(std::stol(left), false))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(Listing(outDir_).empty());
     EXPECT_FALSE(fs::exists(late));
 }
