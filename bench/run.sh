@@ -268,6 +268,32 @@ read -r sum_many sum_many_min sum_many_max hash_many hash_many_min hash_many_max
 $(echo $(cat "$work/many-hash.ms"))
 EOF
 
+echo "many files on Windows: the Windows build's pack and verify of 10,001 small files under Wine, $runs runs each"
+# The Windows build of the tool, and a program that lists the folder and reads each file once
+# (bench/list_and_read.cpp): the floor of any Windows program that reads them all. Each runs
+# through scripts/wine-run.sh, in its 64-bit prefix, whose server stays up between the runs.
+win_build=$build-win
+cmake -S "$root" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$win_build" -j "$(nproc)" --target launcher-pack bench_list_and_read >/dev/null
+wine_run=$root/scripts/wine-run.sh
+mkdir "$work/win-many"
+cp "$build/demo/setup.exe" "$work/win-many/"
+find "$work/many" -name 'file0*.dat' | sort | head -n 10000 | xargs cp -t "$work/win-many/"
+win_tool="'$wine_run' '$win_build/launcher-pack.exe'"
+win_floor="'$wine_run' '$win_build/bench/bench_list_and_read.exe' 'Z:$work/win-many'"
+sh -c "$win_tool pack -o 'Z:$work/win-many.exe' 'Z:$work/win-many'" >/dev/null 2>&1 ||
+    fail "the Windows build cannot pack $work/win-many"
+pair win-pack "rm -f '$work/win-many-out.exe'; sync" "$win_floor" \
+    "$win_tool pack -o 'Z:$work/win-many-out.exe' 'Z:$work/win-many'"
+read -r win_floor_ms win_floor_min win_floor_max win_pack_ms win_pack_min win_pack_max <<EOF
+$(echo $(cat "$work/win-pack.ms"))
+EOF
+pair win-verify sync "$win_floor" "$win_tool verify 'Z:$work/win-many.exe' 'Z:$work/win-many'"
+read -r win_floor2_ms win_floor2_min win_floor2_max win_verify_ms win_verify_min win_verify_max <<EOF
+$(echo $(cat "$work/win-verify.ms"))
+EOF
+
 # The stub's bytes, section by section, as they lie in the file.
 stub=$build/launcher-stub.exe
 stub_bytes=$(stat -c %s "$stub")
@@ -309,6 +335,8 @@ cat >"$table" <<EOF
 | verify 1 GiB, signed, with --trust | signed / (unsigned + sha256sum of the launcher) ≤ 1.1 | signed $signed_gib ms ($signed_gib_min–$signed_gib_max), unsigned $unsigned_gib ms ($unsigned_gib_min–$unsigned_gib_max), sha256sum $sum_gib ms ($sum_gib_min–$sum_gib_max): signed / sum = $(ratio "$signed_gib" "$unsigned_sum_gib") | $(pass "$signed_gib <= 1.1 * $unsigned_sum_gib") |
 | verify 1 GiB, signed, peak resident size | as unsigned, ≤ 64 MiB | $(mib "$signed_kib") MiB (unsigned $(mib "$verify_kib") MiB) | $(pass "$signed_kib <= 65536") |
 | verify 50,001 small files | verify / pack of the same files ≤ 1.5 | verify $verify_many ms ($verify_many_min–$verify_many_max), pack $pack_many ms ($pack_many_min–$pack_many_max): verify / pack = $(ratio "$verify_many" "$pack_many") | $(pass "$verify_many <= 1.5 * $pack_many") |
+| pack of 10,001 small files, the Windows build under Wine | pack / listing and reading them ≤ 2 | pack $win_pack_ms ms ($win_pack_min–$win_pack_max), list_and_read $win_floor_ms ms ($win_floor_min–$win_floor_max): pack / list_and_read = $(ratio "$win_pack_ms" "$win_floor_ms") | $(pass "$win_pack_ms <= 2 * $win_floor_ms") |
+| verify of 10,001 small files, the Windows build under Wine | verify / listing and reading them ≤ 2 | verify $win_verify_ms ms ($win_verify_min–$win_verify_max), list_and_read $win_floor2_ms ms ($win_floor2_min–$win_floor2_max): verify / list_and_read = $(ratio "$win_verify_ms" "$win_floor2_ms") | $(pass "$win_verify_ms <= 2 * $win_floor2_ms") |
 | list --hash of 50,001 small files | list --hash / sha256sum of the same files ≤ 2 | list --hash $hash_many ms ($hash_many_min–$hash_many_max), sha256sum $sum_many ms ($sum_many_min–$sum_many_max): list --hash / sha256sum = $(ratio "$hash_many" "$sum_many") | $(pass "$hash_many <= 2 * $sum_many") |
 EOF
 
@@ -370,6 +398,11 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   files of 100 bytes to 3 KiB (and \`setup.exe\`) against \`launcher-pack pack\` of the same
   files, and of \`launcher-pack list --hash\` of it against \`sha256sum\` of the same files,
   one digest each: the cost of each file, where the bytes themselves cost little.
+
+- *Many files on Windows*: hyperfine, as for packing, of the Windows build's \`launcher-pack
+  pack\` and \`verify\` of 10,001 of those files under Wine, against \`bench/list_and_read.cpp\`,
+  which lists the folder and opens and reads each file once: what any Windows program that
+  reads them all pays there. All three run through \`scripts/wine-run.sh\`, in its 64-bit prefix.
 
 One wineserver serves the whole run, so that no run pays for starting it.
 EOF
