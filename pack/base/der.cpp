@@ -147,21 +147,3 @@ std::string DerOid(const DerElement &oid)
         throw oid.value.Error(oid.value.Size() - 1, "an object identifier whose last arc is unfinished");
     return dotted;
 }
-
-std::string IsoTime(int64_t seconds)
-{
-    // Days to a civil date in the proleptic Gregorian calendar, by eras of 400 years.
-    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    int64_t rest = seconds - days * 86400;
-    days += 719468;
-    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    int64_t dayOfEra = days - era * 146097;
-    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    int64_t shifted = (5 * dayOfYear + 2) / 153;
-    int day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
-    int month = int(shifted < 10 ? shifted + 3 : shifted - 9);
-    int64_t year = yearOfEra + era * 400 + (month <= 2);
-    return std::to_string(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day) + "T" + TwoDigits(int(rest / 3600)) +
-           ":" + TwoDigits(int(rest / 60 % 60)) + ":" + TwoDigits(int(rest % 60)) + "Z";
-}

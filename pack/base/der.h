@@ -41,7 +41,4 @@ std::string DerTime(const DerElement &time);
 // An object identifier in dotted form: "1.2.840.113549.1.7.2".
 std::string DerOid(const DerElement &oid);
 
-// Seconds since 1970 in UTC as "2023-11-14T22:13:20Z".
-std::string IsoTime(int64_t seconds);
-
 #endif

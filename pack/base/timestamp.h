@@ -14,7 +14,7 @@ constexpr uint64_t kLatestTimestamp = 253402300799;
 // the variable unless it is decimal digits alone, up to kLatestTimestamp.
 uint64_t SourceDateEpoch(std::string_view text);
 
-// seconds since 1970 in UTC as "2024-05-01T12:00:00Z".
-std::string UtcTimestamp(uint64_t seconds);
+// seconds since 1970 (before it when negative) in UTC as "2024-05-01T12:00:00Z".
+std::string UtcTimestamp(int64_t seconds);
 
 #endif

@@ -7,6 +7,7 @@
 #include "base/der.h"
 #include "base/numbers.h"
 #include "base/sha256.h"
+#include "base/timestamp.h"
 #include "files/range_reader.h"
 #include "platform/signed_data.h"
 
@@ -258,8 +259,8 @@ void PutCertificate(Signature &signature, const platform::Certificate &certifica
     signature.issuer = NameText(certificate.issuer);
     signature.commonName = CommonName(certificate.subject);
     signature.serial = SerialText(certificate.serial);
-    signature.notBefore = IsoTime(certificate.notBefore);
-    signature.notAfter = IsoTime(certificate.notAfter);
+    signature.notBefore = UtcTimestamp(certificate.notBefore);
+    signature.notAfter = UtcTimestamp(certificate.notAfter);
 }
 
 // An RFC 3161 time stamp: a SignedData of a TSTInfo, whose message imprint is the digest of

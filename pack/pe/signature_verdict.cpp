@@ -5,6 +5,7 @@
 
 #include "base/der.h"
 #include "base/error.h"
+#include "base/timestamp.h"
 #include "files/contents.h"
 
 namespace {
@@ -33,12 +34,12 @@ std::string ChainUntrusted(const platform::Certificate &leaf, const std::vector<
     if (!chain.problem.empty())
         return chain.problem;
     for (const platform::Certificate &certificate : chain.path) {
-        if (at < IsoTime(certificate.notBefore))
+        if (at < UtcTimestamp(certificate.notBefore))
             return "the certificate of " + Subject(certificate) + " was not yet valid at " + at + " (from " +
-                   IsoTime(certificate.notBefore) + ")";
-        if (at > IsoTime(certificate.notAfter))
+                   UtcTimestamp(certificate.notBefore) + ")";
+        if (at > UtcTimestamp(certificate.notAfter))
             return "the certificate of " + Subject(certificate) + " had expired at " + at + " (on " +
-                   IsoTime(certificate.notAfter) + ")";
+                   UtcTimestamp(certificate.notAfter) + ")";
     }
     return "";
 }
@@ -71,7 +72,7 @@ void JudgeTrust(SignatureVerdict &verdict, const Signature &signature, const pla
         return;
     }
     verdict.atTimeStamp = signature.timeStamp && StampTrusted(*signature.timeStamp, roots);
-    verdict.judgedAt = verdict.atTimeStamp ? signature.timeStamp->time : IsoTime(now);
+    verdict.judgedAt = verdict.atTimeStamp ? signature.timeStamp->time : UtcTimestamp(now);
     verdict.untrusted = ChainUntrusted(*signature.certificate, signature.carried, roots,
                                        {kCodeSigningOid, "code signing"}, verdict.judgedAt);
     verdict.trusted = verdict.untrusted.empty();

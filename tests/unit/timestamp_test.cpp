@@ -27,6 +27,15 @@ TEST(Timestamp, GivesTheTimeInUtc)
         EXPECT_EQ(UtcTimestamp(SourceDateEpoch(c.epoch)), c.time) << c.epoch;
 }
 
+// Before 1970, as a certificate's dates may be: days counted down, and four digits a year.
+TEST(Timestamp, GivesTimesBefore1970)
+{
+    EXPECT_EQ(UtcTimestamp(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(UtcTimestamp(-631152000), "1950-01-01T00:00:00Z");
+    EXPECT_EQ(UtcTimestamp(-2203891200), "1900-03-01T00:00:00Z"); // 1900 is not a leap year
+    EXPECT_EQ(UtcTimestamp(-59011459200), "0100-01-01T00:00:00Z");
+}
+
 TEST(Timestamp, RefusesAnythingButSeconds)
 {
     for (const char *epoch : {"", "-1", "+5", " 5", "5 ", "1e9", "0x10", "253402300800", "18446744073709551616",
