@@ -359,7 +359,9 @@ void PrintCommandHelp(std::ostream &out, const Command &command)
 void PrintManPage(std::ostream &out)
 {
     out << ".TH LAUNCHER\\-PACK 1 \"\" \"setup-launcher " LAUNCHER_PACK_VERSION "\" \"User Commands\"\n"
-        << ".nh\n.SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n";
+        // No hyphenation, which would break option and file names: the man macros turn it back
+        // on from HY at each synopsis' end.
+        << ".nr HY 0\n.nh\n.SH NAME\nlauncher\\-pack \\- " << Roff(kSummary) << "\n.SH SYNOPSIS\n";
     for (const Command *command : Commands())
         out << RoffSynopsis(*command);
     out << ".SY launcher\\-pack\n\\fICOMMAND\\fR \\fB\\-\\-help\\fR\n";
