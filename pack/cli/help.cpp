@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/unicode.h"
+#include "base/words.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,43 +20,10 @@ const char kCommandHelp[] = "launcher-pack COMMAND --help";
 // A table's terms take at most this many columns; a longer one has its text on the next line.
 constexpr size_t kWidestTerm = 34;
 
-// The columns text takes: one for each character (the help is ours, and valid UTF-8).
-size_t Columns(const std::string &text)
-{
-    return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
-}
-
-std::vector<std::string> Words(const std::string &text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
-// words in lines of at most width columns: the first line from column at, which the text before
-// it takes, the others indented by indent.
+// words in lines of at most width columns, as FillWords.
 std::string Fill(const std::vector<std::string> &words, size_t at, size_t indent, size_t width = kHelpWidth)
 {
-    std::string lines;
-    bool lineStart = true;
-    for (const std::string &word : words) {
-        size_t columns = Columns(word);
-        if (!lineStart && at + 1 + columns > width) {
-            lines += "\n" + std::string(indent, ' ');
-            at = indent;
-            lineStart = true;
-        }
-        if (!lineStart) {
-            lines += ' ';
-            at++;
-        }
-        lines += word;
-        at += columns;
-        lineStart = false;
-    }
-    return lines;
+    return FillWords(words, at, indent, width);
 }
 
 // A word of the usage: an option, with its value if it takes one, or an operand.

@@ -19,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/completion.h"
 #include "cli/help.h"
+#include "cli/operands.h"
 #include "files/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
@@ -39,54 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The operands that name input files: a usage error without any.
-const std::vector<std::string> &InputOperands(const std::vector<std::string> &operands)
-{
-    if (operands.empty())
-        throw UsageError(kNoInputFiles);
-    return operands;
-}
-
-// The input files named by the operands, checked.
-std::vector<InputFile> CheckedInputs(const std::vector<std::string> &operands, CodePage codePage)
-{
-    std::vector<InputFile> inputs = CollectInputs(InputOperands(operands), codePage);
-    CheckInputs(inputs, codePage);
-    return inputs;
-}
-
-// The code page of file's names: --codepage's, else the one pack recorded in file, which a note
-// names as where it came from when it decides a name; none for a raw table or a launcher packed
-// without one.
-CodePage NamesCodePage(const Arguments &args, const std::string &file)
-{
-    if (CodePage given = args.GivenCodePage())
-        return given;
-    RecordedNames recorded = RecordedCodePage(fs::u8path(file));
-    if (recorded.codePage && recorded.beyondAscii)
-        std::cerr << "launcher-pack: note: names read in code page " << *recorded.codePage << " ("
-                  << FindCodePage(*recorded.codePage)->name << "), as " << PathInMessage(fs::u8path(file))
-                  << " records they were packed; " << OptionName(OptionId::kCodePage) << " CP reads them in another\n";
-    return recorded.codePage;
-}
-
-std::string OneOperand(const Arguments &args)
-{
-    if (args.Operands().size() != 1)
-        throw UsageError("needs exactly one FILE");
-    return args.Operands().front();
-}
-
-// Whether output can be written, before any input is read or judged: its folder takes a file,
-// and it is none of the inputs given or the files.
-void CheckOutputFirst(const fs::path &output, const std::vector<std::string> &operands,
-                      const std::vector<fs::path> &files = {})
-{
-    InputOperands(operands);
-    CheckOutputPlace(output);
-    CheckOutputIsNoOperand(output, operands, files);
-}
-
 int RunTable(const Arguments &args)
 {
     std::string output = args.Required(OptionId::kOutput);
@@ -100,46 +53,9 @@ int RunTable(const Arguments &args)
     for (const auto &input : inputs)
         names.push_back(input.name);
     if (auto note = CodePageNote(names, args.GivenCodePage()))
-        std::cerr << TextLines(FindingLines({*note}), "launcher-pack: ");
+        std::cerr << FindingText({*note},
+                                 "launcher-pack: ", platform::TerminalColumns(platform::StandardStream::kError));
     return 0;
-}
-
-// The stub built beside this tool, or installed with it.
-fs::path DefaultStub()
-{
-    fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / LAUNCHER_STUB_NAME;
-    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
-    for (const auto &candidate : {built, installed})
-        if (fs::exists(candidate))
-            return candidate;
-    throw PackError("no stub found at " + PathInMessage(built) + " or " + PathInMessage(installed) + "; give " +
-                    OptionName(OptionId::kStub) + " STUB");
-}
-
-// The branding options, as given.
-BrandingOptions BrandingOptionsOf(const Arguments &args)
-{
-    BrandingOptions options;
-    auto path = [&](OptionId id) {
-        auto value = args.Value(id);
-        return value ? std::optional(fs::u8path(*value)) : std::nullopt;
-    };
-    options.icon = path(OptionId::kIcon);
-    options.versionInfoFile = path(OptionId::kVersionInfoFile);
-    options.versionInfo = args.Values(OptionId::kVersionInfo);
-    options.manifest = path(OptionId::kManifest);
-    return options;
-}
-
-// A note on an OUT that Windows would not start as a program.
-void NoteOutputExtension(const fs::path &output)
-{
-    std::string name = output.filename().u8string();
-    if (name.size() >= 4 && AsciiLower(name.substr(name.size() - 4)) == ".exe")
-        return;
-    std::cerr << "launcher-pack: note: " << PathInMessage(output)
-              << " does not end in .exe, by which Windows tells a program; name it " << Quoted(name) << ".exe\n";
 }
 
 int RunPack(const Arguments &args)
@@ -173,7 +89,7 @@ int RunPack(const Arguments &args)
     std::vector<Finding> findings = CheckPackedSetup(
         inputs, {&resources, fs::u8path(output).filename().u8string(), manifest}, codePage,
         args.Has(OptionId::kStrict) ? Refusing::kWarningsToo : Refusing::kUnstartable, args.Values(OptionId::kAccept));
-    std::cerr << TextLines(FindingLines(findings), "launcher-pack: ");
+    std::cerr << FindingText(findings, "launcher-pack: ", platform::TerminalColumns(platform::StandardStream::kError));
     if (!sign)
         WriteImage(image, resources, fs::u8path(output));
     else
@@ -183,22 +99,15 @@ int RunPack(const Arguments &args)
     return 0;
 }
 
-// The roots --trust names, read; none without it.
-std::optional<platform::TrustRoots> TrustOption(const Arguments &args)
-{
-    std::vector<std::string> files = args.Values(OptionId::kTrust);
-    if (files.empty())
-        return std::nullopt;
-    return ReadTrustRoots(files);
-}
-
 int RunList(const Arguments &args)
 {
     std::string file = OneOperand(args);
     std::optional<platform::TrustRoots> roots = TrustOption(args);
     ListedFile listed = ReadListedFile(file, NamesCodePage(args, file), args.Has(OptionId::kHash),
                                        args.Values(OptionId::kAccept), false, roots ? &*roots : nullptr);
-    std::cout << (args.Has(OptionId::kJson) ? ListJson(listed) : ListText(listed));
+    std::cout << (args.Has(OptionId::kJson)
+                      ? ListJson(listed)
+                      : ListText(listed, platform::TerminalColumns(platform::StandardStream::kOutput)));
     return 0;
 }
 
@@ -207,7 +116,8 @@ int RunVerify(const Arguments &args)
     if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
     if (args.Value(OptionId::kSigner) && args.Values(OptionId::kTrust).empty())
-        throw UsageError("--signer needs --trust: any certificate can bear any name");
+        throw UsageError("--signer needs --trust FILE.pem: anyone can make a certificate with any name, so only "
+                         "a signature whose chain ends at a root you trust proves who signed");
     CodePage codePage = NamesCodePage(args, args.Operands().front());
     std::vector<InputFile> inputs =
         CheckedInputs(std::vector<std::string>(args.Operands().begin() + 1, args.Operands().end()), codePage);
@@ -307,7 +217,7 @@ int main(int argc, char **argv)
         try {
             return Run(command, Arguments(command, rest));
         } catch (const UsageError &error) {
-            std::cerr << UsageErrorLines(command, ShownLine(error.what()));
+            std::cerr << UsageErrorLines(command, Quoted(error.what(), kWholeText));
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.
@@ -315,7 +225,7 @@ int main(int argc, char **argv)
             return 1;
         } catch (const std::exception &error) {
             // Messages quote outside text where they are made; this catches any that did not.
-            std::cerr << "launcher-pack: " << ShownLine(error.what()) << "\n";
+            std::cerr << MessageLines(error.what(), "launcher-pack: ");
             return 1;
         }
     }

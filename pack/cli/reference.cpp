@@ -202,11 +202,14 @@ const std::vector<ManSection> &ReferenceSections()
              "name (OUT for pack, FILE for list) or in the " +
              WordList(InstallerDetectedStrings(), " or ") + " of its version information.\n"
          "\n"
-         "After the findings, one note: line gives each remedy once: what the publisher changes,\n"
-         "such as giving --manifest, giving setup.exe an execution level, shipping a DLL in the\n"
-         "payload or giving both manifests the same execution level. --accept CODE[:SUBJECT] marks a\n"
-         "finding that is intended, such as machine:x64 for a 64-bit setup.exe, so that --strict\n"
-         "passes it.\n"},
+         "Each finding is shown as compilers show theirs, warning[plantable-dll]: MESSAGE, (accepted)\n"
+         "after the code of one --accept names; below the first finding that names it, its remedy,\n"
+         "what the publisher changes, on an indented line (  remedy: ...). On a terminal, lines are\n"
+         "wrapped at its width; to a pipe or a file, each stays one line. --accept CODE[:SUBJECT]\n"
+         "marks a finding that is intended, such as machine:x64 for a 64-bit setup.exe, so that\n"
+         "--strict passes it; one that names no finding is an error that lists the codes and\n"
+         "subjects found. --strict's refusal gives a line for each finding it refuses, a warning's\n"
+         "ending with the --accept that takes it.\n"},
         {"DLL PLANTING",
          "Windows looks for the DLLs a program imports in the program's own folder first, unless they\n"
          "are known DLLs, which it always loads from its system folder. A setup.exe started from the\n"

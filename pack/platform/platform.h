@@ -173,6 +173,16 @@ bool IsWindowsHost();
 // Standard output and error take UTF-8 and show it correctly on the host's console.
 void UseUtf8Console();
 
+enum class StandardStream { kOutput, kError };
+
+// The columns of the terminal or console the stream shows on (its window's width, else
+// COLUMNS), or none when it goes to a file or a pipe.
+std::optional<size_t> TerminalColumns(StandardStream stream);
+// Whether the stream shows on a terminal or console, and the width of its window if known:
+// each host's own, for TerminalColumns.
+bool IsTerminal(StandardStream stream);
+std::optional<size_t> WindowColumns(StandardStream stream);
+
 } // namespace platform
 
 #endif

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -363,5 +364,21 @@ bool IsWindowsHost() { return false; }
 
 // POSIX terminals take the bytes as they are: UTF-8 in a UTF-8 locale.
 void UseUtf8Console() {}
+
+namespace {
+
+int Descriptor(StandardStream stream) { return stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO; }
+
+} // namespace
+
+bool IsTerminal(StandardStream stream) { return isatty(Descriptor(stream)) == 1; }
+
+std::optional<size_t> WindowColumns(StandardStream stream)
+{
+    winsize size{};
+    if (ioctl(Descriptor(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return std::nullopt;
+}
 
 } // namespace platform

@@ -509,4 +509,28 @@ void UseUtf8Console()
     ToConsole(std::cerr, STD_ERROR_HANDLE);
 }
 
+namespace {
+
+HANDLE Handle(StandardStream stream)
+{
+    return GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+} // namespace
+
+bool IsTerminal(StandardStream stream)
+{
+    DWORD mode;
+    HANDLE handle = Handle(stream);
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+std::optional<size_t> WindowColumns(StandardStream stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(Handle(stream), &info) && info.srWindow.Right > info.srWindow.Left)
+        return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+    return std::nullopt;
+}
+
 } // namespace platform

@@ -1,7 +1,26 @@
+#include <algorithm>
+
 #include "base/ascii.h"
+#include "base/numbers.h"
 #include "base/error.h"
 #include "base/printable.h"
 #include "preflight/preflight.h"
+
+namespace {
+
+// The codes and subjects found, as --accept takes them, each once.
+std::string Found(const std::vector<Finding> &findings)
+{
+    std::vector<std::string> found;
+    for (const Finding &finding : findings) {
+        std::string accept = Quoted(AcceptValue(finding));
+        if (std::find(found.begin(), found.end(), accept) == found.end())
+            found.push_back(accept);
+    }
+    return found.empty() ? "it has none" : "found: " + WordList(found);
+}
+
+} // namespace
 
 void AcceptFindings(std::vector<Finding> &findings, const std::vector<std::string> &accepts)
 {
@@ -19,7 +38,8 @@ void AcceptFindings(std::vector<Finding> &findings, const std::vector<std::strin
         }
         if (!named)
             throw PackError("--accept " + Quoted(accept) + ": no finding of the setup program is " +
-                            (colon == std::string::npos ? "of that code" : "of that code and subject"));
+                            (colon == std::string::npos ? "of that code" : "of that code and subject") + "; " +
+                            Found(findings));
         if (!accepted)
             throw PackError("--accept " + Quoted(accept) + ": names only refusals, which no --accept lifts: the "
                             "launcher could start the setup program on no machine");

@@ -161,3 +161,9 @@ Finding::Finding(Severity severity, FindingCode code, std::string subject, std::
     if (std::find(severities.begin(), severities.end(), severity) == severities.end())
         throw std::logic_error(std::string("a finding of ") + CodeName(code) + " in a severity it has not");
 }
+
+std::string AcceptValue(const Finding &finding)
+{
+    std::string value = CodeName(finding.code) + (finding.subject.empty() ? "" : ":" + finding.subject);
+    return value.find(' ') == std::string::npos ? value : "\"" + value + "\"";
+}

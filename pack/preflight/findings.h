@@ -65,6 +65,10 @@ struct Finding {
     bool accepted = false; // named by --accept: shown, but no longer failing --strict
 };
 
+// What --accept takes for finding: its code, and its subject if it has one ("machine:x64"),
+// in double quotes when it holds a blank, as shells and cmd.exe take them.
+std::string AcceptValue(const Finding &finding);
+
 // Every kind, in the order of the reference; made on first use.
 const std::vector<FindingKind> &FindingKinds();
 

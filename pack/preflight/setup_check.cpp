@@ -12,12 +12,17 @@ std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, cons
         payload.push_back({input.name, {input.path, 0, input.size, true}, input.fromFolder});
     std::vector<Finding> findings = CheckSetupProgram(payload, launcher, codePage);
     AcceptFindings(findings, accepts);
+    std::string refused;
     for (const auto &finding : findings) {
         bool refusal = finding.severity == Severity::Refusal;
-        if (refusal || (policy == Refusing::kWarningsToo && finding.severity == Severity::Warning && !finding.accepted))
-            throw PackError(
-                ShownLine(finding.message + "; " + finding.remedy + (refusal ? "" : " (--strict)")));
+        if (!refusal && (policy != Refusing::kWarningsToo || finding.severity != Severity::Warning || finding.accepted))
+            continue;
+        refused += (refused.empty() ? "" : "\n") + std::string(WordsOf(finding.severity).label) + "[" +
+                   CodeName(finding.code) + "]: " + ShownLine(finding.message + "; " + finding.remedy) +
+                   (refusal ? "" : " (--strict; --accept " + Quoted(AcceptValue(finding)) + " takes it)");
     }
+    if (!refused.empty())
+        throw PackError(refused);
     return findings;
 }
 

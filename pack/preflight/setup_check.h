@@ -18,8 +18,9 @@ enum class Refusing {
 };
 
 // The findings for the setup program of inputs (CheckInputs made sure there is one), packed
-// into launcher; those accepts names are marked (AcceptFindings). Throws PackError with the
-// first finding that policy refuses, an accepted warning aside.
+// into launcher; those accepts names are marked (AcceptFindings). Throws PackError with a line
+// for each finding that policy refuses, an accepted warning aside, a warning ending with the
+// --accept that takes it.
 std::vector<Finding> CheckPackedSetup(const std::vector<InputFile> &inputs, const LauncherFacts &launcher,
                                       CodePage codePage, Refusing policy, const std::vector<std::string> &accepts = {});
 

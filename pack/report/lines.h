@@ -3,6 +3,7 @@
 #ifndef PACK_REPORT_LINES_H
 #define PACK_REPORT_LINES_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,15 @@
 // nothing), and ended.
 std::string TextLines(const std::vector<std::string> &lines, std::string_view prefix = {});
 
-// "error: ...", "warning: ..." and "note: ...", then each remedy once as "note: ...".
-std::vector<std::string> FindingLines(const std::vector<Finding> &findings);
+// A message of one or more lines (a refusal names each finding it refuses on a line of its
+// own), each after prefix and quoted.
+std::string MessageLines(std::string_view message, std::string_view prefix);
+
+// The findings as a person reads them, each line after prefix: "warning[elevation]: ...", an
+// accepted one "warning[machine] (accepted): ...", and after the first finding that names a
+// remedy, that remedy on an indented line of its own. With width, a terminal's, each line is
+// wrapped at it, its later lines indented; without, each stays one line, for a pipe or a file.
+std::string FindingText(const std::vector<Finding> &findings, std::string_view prefix = {},
+                        std::optional<size_t> width = std::nullopt);
 
 #endif

@@ -1,6 +1,7 @@
 #include "report/list_report.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "base/numbers.h"
 #include "base/unicode.h"
@@ -266,15 +267,17 @@ Row ManifestRow(const ListedFile &listed)
 }
 
 // The findings, each naming its remedy by its index in "remedies", which holds each once; the
-// text shows them as FindingLines does, or, without any, that setup.exe raised none.
-void AddFindings(Row &root, const ListedFile &listed)
+// text shows them as FindingText does, wrapped at width if given, or, without any, that
+// setup.exe raised none.
+void AddFindings(Row &root, const ListedFile &listed, std::optional<size_t> width)
 {
     Row &findings = root.Add(ListRow("findings"));
     Row &remedies = root.Add(ListRow("remedies"));
     remedies.textForm = [](const Row &, std::vector<std::string> &) {}; // with each finding's line
-    findings.textForm = [&listed](const Row &, std::vector<std::string> &lines) {
-        for (auto &line : FindingLines(listed.findings))
-            lines.push_back(std::move(line));
+    findings.textForm = [&listed, width](const Row &, std::vector<std::string> &lines) {
+        std::istringstream text(FindingText(listed.findings, {}, width));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
         if (listed.findings.empty())
             lines.push_back(Quoted(*listed.setupName) +
                             ": no warnings: a Windows program that imports only known DLLs, API sets and files "
@@ -302,7 +305,7 @@ void AddFindings(Row &root, const ListedFile &listed)
 }
 
 // Every fact of list, once.
-Row ListRows(const ListedFile &listed)
+Row ListRows(const ListedFile &listed, std::optional<size_t> width = std::nullopt)
 {
     Row root = GroupRow();
     root.Add(TablesRow(listed));
@@ -311,13 +314,16 @@ Row ListRows(const ListedFile &listed)
     root.Add(ManifestsRow(listed));
     root.Add(ManifestRow(listed));
     root.Add(SignatureRow(listed.signature, false));
-    AddFindings(root, listed);
+    AddFindings(root, listed, width);
     return root;
 }
 
 } // namespace
 
-std::string ListText(const ListedFile &listed) { return TextLines(TextOf(ListRows(listed))); }
+std::string ListText(const ListedFile &listed, std::optional<size_t> width)
+{
+    return TextLines(TextOf(ListRows(listed, width)));
+}
 
 std::string ListJson(const ListedFile &listed)
 {

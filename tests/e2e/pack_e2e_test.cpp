@@ -79,8 +79,8 @@ TEST_F(PackedLauncher, RunsASilentInstallerToItsEnd)
          (work_ / "in" / "data.txt").string()});
     ASSERT_EQ(packed.status, 0) << packed.err;
     // Debian 12's makensis is 3.08, which two advisories affect; it signs nothing.
-    EXPECT_THAT(packed.err, testing::StartsWith("launcher-pack: warning: (accepted) setup.exe was made with NSIS 3.08"));
-    EXPECT_THAT(packed.err, testing::HasSubstr("launcher-pack: note: setup.exe is not signed"));
+    EXPECT_THAT(packed.err, testing::StartsWith("launcher-pack: warning[vulnerable-engine] (accepted): setup.exe was made with NSIS 3.08"));
+    EXPECT_THAT(packed.err, testing::HasSubstr("launcher-pack: note[unsigned-setup]: setup.exe is not signed"));
 
     EXPECT_EQ(RunWine({exe.string()}), 1);
 

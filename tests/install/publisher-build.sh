@@ -76,7 +76,7 @@ setup_launcher_add(TARGET accepted OUTPUT dist/myapp.exe FILES setup message.txt
   ACCEPT "elevation:no execution level")
 END
 build accepted.log || true
-grep -q "warning: (accepted) setup.exe states no execution level" "$work/accepted.log" ||
+grep -q "warning\[elevation\] (accepted): setup.exe states no execution level" "$work/accepted.log" ||
     fail "ACCEPT did not pass the finding it names: $(cat "$work/accepted.log")"
 sed -i 's/ACCEPT "elevation:no execution level"/ACCEPT machine:x64/' "$work/src/CMakeLists.txt"
 ! "$CMAKE" --build "$work/build" >"$work/stale.log" 2>&1 || fail "a stale ACCEPT passed the build"

@@ -422,7 +422,7 @@ std::vector<Case> Cases(const fs::path &dir, const fs::path &stub, const fs::pat
             .string();
     return {
         {"one DLL in 85,193 descriptors", {"pack", "-o", out, "--stub", s, imports}, 0, ""},
-        {"a launcher of it listed", list(out), 0, "note: setup.exe is not signed"},
+        {"a launcher of it listed", list(out), 0, "note[unsigned-setup]: setup.exe is not signed"},
         {"50,000 DLLs of different names", {"pack", "-o", out, "--stub", s, distinct}, 0, ""},
         {"85,193 DLLs of different names in both tables", {"pack", "-o", out, "--stub", s, many}, 0,
          "85173 more DLLs beyond the 20 named"},

@@ -133,9 +133,10 @@ ScratchDir::~ScratchDir()
 std::string UnsignedSetupLines(const std::string &prefix)
 {
     return prefix +
-           "note: setup.exe is not signed: application control (WDAC, AppLocker publisher rules) and the consent "
-           "prompt see its own signature, not the launcher's\n" +
-           prefix + "note: sign setup.exe itself before packing; the launcher's signature does not cover it once written\n";
+           "note[unsigned-setup]: setup.exe is not signed: application control (WDAC, AppLocker publisher rules) and "
+           "the consent prompt see its own signature, not the launcher's\n" +
+           prefix + "  remedy: sign setup.exe itself before packing; the launcher's signature does not cover it once "
+           "written\n";
 }
 
 } // namespace packtest

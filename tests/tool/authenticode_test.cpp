@@ -715,10 +715,10 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
             RunResult strict = RunPack({"pack", "--strict", "--accept", "unsigned-setup", "-o", out.string(),
                                         payload.string()});
             EXPECT_EQ(strict.status, 0) << strict.err;
-            EXPECT_THAT(strict.err, testing::HasSubstr("note: (accepted) setup.exe is not signed"));
+            EXPECT_THAT(strict.err, testing::HasSubstr("note[unsigned-setup] (accepted): setup.exe is not signed"));
         }
         if (c.codes == std::vector<std::string>{"signature-mismatch"}) {
-            EXPECT_THAT(pack.err, testing::HasSubstr("warning: setup.exe carries a signature that does not hold "
+            EXPECT_THAT(pack.err, testing::HasSubstr("warning[signature-mismatch]: setup.exe carries a signature that does not hold "
                                                      "(the file was changed after signing)"));
             // --strict refuses it, and nothing is written.
             fs::remove(out);
@@ -727,7 +727,7 @@ TEST_F(AuthenticodeRead, PreflightWarnsOfTamperedProgramsAndNotesOtherSigners)
             EXPECT_FALSE(fs::exists(out));
         }
         if (c.withHelper) {
-            EXPECT_THAT(pack.err, testing::HasSubstr("note: helper.dll is signed by Other Vendor, setup.exe by "
+            EXPECT_THAT(pack.err, testing::HasSubstr("note[other-signer]: helper.dll is signed by Other Vendor, setup.exe by "
                                                      "Example Signer"));
         }
     }

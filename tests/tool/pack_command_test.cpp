@@ -330,7 +330,7 @@ TEST_F(PackCommand, BytesAfterTheLastEntryAreNoted)
                            " the last entry, which ends at offset " + std::to_string(good.size());
         RunResult list = RunPack({"list", file.string()});
         EXPECT_EQ(list.status, 0) << list.err;
-        EXPECT_THAT(list.out, HasSubstr("note: " + line + "; the launcher ignores what follows its entries\n"));
+        EXPECT_THAT(list.out, HasSubstr("note[trailing-bytes]: " + line + "; the launcher ignores what follows its entries\n"));
         RunResult json = RunPack({"list", "--json", file.string()});
         EXPECT_THAT(json.out, HasSubstr("\"code\": \"trailing-bytes\""));
         fs::remove_all(dir_ / "into");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <sstream>
 
@@ -69,6 +70,33 @@ std::string UnsignedNoteLine()
 }
 
 void PrintTo(const Case &c, std::ostream *out) { *out << c.what; }
+
+// c's expected line with the code of the case's first finding of its severity, as the tool
+// labels it: "warning[machine]: ..."; a refusal's line (pack's error, which gives no severity
+// in the table) is the first refusal's, or under --strict the first warning's.
+std::string WithCode(const Case &c, bool strict)
+{
+    const std::string prefix = "launcher-pack: ";
+    std::string err = c.err;
+    if (err.rfind(prefix, 0) != 0)
+        return err;
+    std::string severity = "refusal", label = "error";
+    for (const char *word : {"warning", "note"})
+        if (err.compare(prefix.size(), std::strlen(word) + 2, std::string(word) + ": ") == 0)
+            severity = label = word;
+    bool refused = severity == "refusal";
+    if (refused && strict && std::none_of(c.findings.begin(), c.findings.end(),
+                                          [](const std::string &f) { return f.rfind("refusal", 0) == 0; }))
+        severity = label = "warning";
+    for (const std::string &finding : c.findings) {
+        if (finding.rfind(severity + " ", 0) != 0)
+            continue;
+        std::string code = finding.substr(severity.size() + 1, finding.find(':') - severity.size() - 1);
+        size_t at = prefix.size() + (refused ? 0 : label.size() + 2);
+        return prefix + label + "[" + code + "]: " + err.substr(at);
+    }
+    return err;
+}
 
 // setup's PE header says machine.
 void SetMachine(const fs::path &setup, uint16_t machine)
@@ -143,13 +171,13 @@ TEST_P(Preflight, PacksOrRefusesSetupProgram)
             status = 1;
     RunResult run = RunPack(args);
     EXPECT_EQ(run.status, status) << run.err;
-    std::string err = c.err;
+    std::string err = WithCode(c, strict);
     if (auto at = err.find("%SETUP%"); at != std::string::npos)
         err.replace(at, 7, setup.string());
     EXPECT_THAT(run.err, HasSubstr(err));
     if (c.findings.empty()) { // only the note on the unsigned setup.exe, and its remedy
-        EXPECT_THAT(Lines(run.err), ElementsAre(StartsWith("launcher-pack: note: setup.exe is not signed"),
-                                                StartsWith("launcher-pack: note: sign setup.exe")));
+        EXPECT_THAT(Lines(run.err), ElementsAre(StartsWith("launcher-pack: note[unsigned-setup]: setup.exe is not"),
+                                                StartsWith("launcher-pack:   remedy: sign setup.exe")));
     }
     std::vector<std::string> left{"in"};
     if (status == 0)
@@ -263,8 +291,8 @@ const Case kCases[] = {
     {"no level under asInvoker", "known.exe", {}, {"warning execution-level:no execution level"},
      "launcher-pack: warning: setup.exe states no execution level, so Windows takes it for an installer and asks "
      "to elevate it, which it cannot from the asInvoker launcher: it fails wherever installer detection is on, the "
-     "default outside enterprise editions\n" + UnsignedNoteLine() + "launcher-pack: note: give setup.exe an execution level in a manifest of "
-     "its own, or give --manifest with a requireAdministrator manifest",
+     "default outside enterprise editions\nlauncher-pack:   remedy: give setup.exe an execution level in a manifest "
+     "of its own, or give --manifest with a requireAdministrator manifest\n" + UnsignedNoteLine(),
      "asInvoker.manifest", "myapp.exe"},
     {"no level under highestAvailable", "known.exe", {}, {"warning execution-level:no execution level", kElevatedTemp},
      "from the highestAvailable launcher when a standard user runs it", "highestAvailable.manifest", "myapp.exe"},
@@ -334,8 +362,8 @@ TEST(PreflightList, ShowsTheFindingsOfALauncher)
     RunResult list = RunPack({"list", planted.string()});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_THAT(list.out, HasSubstr("1 file, "));
-    EXPECT_THAT(list.out, HasSubstr("\nwarning: " + kVersionImport + "\n"));
-    EXPECT_THAT(list.out, HasSubstr("\nnote: redirect a DLL of Windows to the system folder"));
+    EXPECT_THAT(list.out, HasSubstr("\nwarning[plantable-dll]: " + kVersionImport + "\n"));
+    EXPECT_THAT(list.out, HasSubstr("\n  remedy: redirect a DLL of Windows to the system folder"));
 
     // The demo's only finding is the note on its unsigned setup.exe.
     RunResult clean = RunPack({"list", BuildFile("launcher.exe").string()});
@@ -373,20 +401,16 @@ TEST(PreflightCodePage, NotesNamesBeyondAscii)
             EXPECT_THAT(list.out, testing::EndsWith("\n" + UnsignedSetupLines("")));
             continue;
         }
-        const std::string note = "note: names beyond ASCII are packed for code page " + std::string(c.codePage) +
+        const std::string note = "note[codepage]: names beyond ASCII are packed for code page " + std::string(c.codePage) +
                                  " (" + c.name + "): the launcher writes them right only on machines whose ANSI "
                                  "code page is " + c.codePage + "; elsewhere it writes them differently and "
                                  "setup.exe may not find them; ASCII names work everywhere\n";
-        const std::string remedy = "note: pack for the code page of the customers' machines, or rename the files "
-                                   "to ASCII\n";
-        // Then, from pack, the note on the unsigned setup.exe; then each one's remedy.
-        std::string unsigned_ = UnsignedSetupLines("");
-        size_t split = unsigned_.find("\nnote: ") + 1;
-        std::string unsignedNote = unsigned_.substr(0, split), unsignedRemedy = unsigned_.substr(split);
-        EXPECT_EQ(packed.err, "launcher-pack: " + note + "launcher-pack: " + unsignedNote + "launcher-pack: " + remedy +
-                                  "launcher-pack: " + unsignedRemedy);
+        const std::string remedy = "  remedy: pack for the code page of the customers' machines, or rename the "
+                                   "files to ASCII\n";
+        // Then, from pack, the note on the unsigned setup.exe.
+        EXPECT_EQ(packed.err, "launcher-pack: " + note + "launcher-pack: " + remedy + UnsignedSetupLines());
         EXPECT_EQ(tabled.err, "launcher-pack: " + note + "launcher-pack: " + remedy);
-        EXPECT_THAT(list.out, testing::EndsWith("\n" + note + unsignedNote + remedy + unsignedRemedy));
+        EXPECT_THAT(list.out, testing::EndsWith("\n" + note + remedy + UnsignedSetupLines("")));
     }
 }
 
@@ -404,12 +428,12 @@ TEST(PreflightStrayFiles, NotesWhatAFolderSweptIn)
     RunResult folder = RunPack({"pack", "--strict", "-o", out.string(), dist.string()});
     EXPECT_EQ(folder.status, 0) << folder.err;
     for (const char *name : {"Thumbs.db", "desktop.ini", ".DS_Store", "readme.txt~"})
-        EXPECT_THAT(folder.err, HasSubstr("launcher-pack: note: " + (dist / name).string() + " came in with its "
+        EXPECT_THAT(folder.err, HasSubstr("launcher-pack: note[stray-file]: " + (dist / name).string() + " came in with its "
                                           "folder: "));
     EXPECT_THAT(folder.err, HasSubstr("Explorer's cache of thumbnails, which the setup program hardly needs, and "
                                       "the launcher writes it too\n"));
-    EXPECT_THAT(folder.err, HasSubstr("launcher-pack: note: delete such files from the folders given, or give the "
-                                      "files to pack by name\n"));
+    EXPECT_THAT(folder.err, HasSubstr("launcher-pack:   remedy: delete such files from the folders given, or give "
+                                      "the files to pack by name\n"));
     EXPECT_THAT(folder.err, testing::Not(HasSubstr("data.bin")));
     RunResult named = RunPack({"pack", "-o", out.string(), (dist / "setup.exe").string(),
                                (dist / "Thumbs.db").string(), (dist / "desktop.ini").string()});
@@ -430,14 +454,17 @@ TEST(PreflightAccept, AcceptsNamedFindingsOnly)
         int status;
         std::string err;
     } cases[] = {
-        {{}, 1, "launcher-pack: setup.exe is a 64-bit x64 program"},
-        {{"machine:x64"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
-        {{"machine"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
-        {{"machine:X64"}, 0, "launcher-pack: warning: (accepted) setup.exe is a 64-bit x64 program"},
+        // --strict's refusal names the --accept that takes each warning.
+        {{}, 1, "launcher-pack: warning[machine]: setup.exe is a 64-bit x64 program"},
+        {{}, 1, "itself (--strict; --accept machine:x64 takes it)\n"},
+        {{"machine:x64"}, 0, "launcher-pack: warning[machine] (accepted): setup.exe is a 64-bit x64 program"},
+        {{"machine"}, 0, "launcher-pack: warning[machine] (accepted): setup.exe is a 64-bit x64 program"},
+        {{"machine:X64"}, 0, "launcher-pack: warning[machine] (accepted): setup.exe is a 64-bit x64"},
+        // A stale one lists what was found.
         {{"machine:ARM64"}, 1, "launcher-pack: --accept machine:ARM64: no finding of the setup program is of that "
-                               "code and subject"},
+                               "code and subject; found: machine:x64, unsigned-setup:setup.exe\n"},
         {{"machine:x64", "plantable-dll"}, 1, "launcher-pack: --accept plantable-dll: no finding of the setup "
-                                              "program is of that code"},
+                                              "program is of that code; found: machine:x64"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.err);
@@ -454,7 +481,7 @@ TEST(PreflightAccept, AcceptsNamedFindingsOnly)
     ASSERT_EQ(RunPack({"pack", "-o", out.string(), setup.string()}).status, 0);
     RunResult list = RunPack({"list", "--accept", "machine:x64", out.string()});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_THAT(list.out, HasSubstr("\nwarning: (accepted) setup.exe is a 64-bit x64 program"));
+    EXPECT_THAT(list.out, HasSubstr("\nwarning[machine] (accepted): setup.exe is a 64-bit x64 program"));
     RunResult json = RunPack({"list", "--json", "--accept", "machine:x64", out.string()});
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_THAT(json.out, testing::MatchesRegex(R"re((.|\n)*"code": "machine",(.|\n)*"accepted": true(.|\n)*)re"));

@@ -99,7 +99,7 @@ windows pack -o 'preflight-windows\preflight-setup.exe' 'versioned\' 2>windows.w
 uncr windows.warning
 "$linux" pack --stub "$stub" -o preflight-linux/preflight-setup.exe versioned/ 2>linux.warning ||
     fail "pack of version.exe on Linux"
-grep -q 'warning: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
+grep -q 'warning\[plantable-dll\]: setup.exe imports VERSION.dll' linux.warning || fail "preflight: no warning on Linux"
 diff linux.warning windows.warning || fail "preflight: the warnings differ"
 cmp preflight-windows/preflight-setup.exe preflight-linux/preflight-setup.exe || fail "preflight: the launchers differ"
 
@@ -179,10 +179,10 @@ same_findings kernelbase kernelbase
 same_findings chain engine engine-chain.dll=engine.dll middle.dll=middle.dll
 same_findings x64-dll engine engine-x64.dll=engine.dll
 # Its only findings: the advisories of Debian's makensis (3.08), accepted, and the note on its
-# unsigned setup.exe; then their remedies.
-[ "$(grep -c '^launcher-pack: warning: (accepted) setup.exe was made with NSIS 3.08, which ' nsis-xpstyle/linux.err)" = 2 ] &&
+# unsigned setup.exe, each remedy below the first finding that names it.
+[ "$(grep -c '^launcher-pack: warning\[vulnerable-engine\] (accepted): setup.exe was made with NSIS 3.08, which ' nsis-xpstyle/linux.err)" = 2 ] &&
     [ "$(wc -l <nsis-xpstyle/linux.err)" = 5 ] &&
-    grep -q '^launcher-pack: note: setup.exe is not signed: ' nsis-xpstyle/linux.err ||
+    grep -q '^launcher-pack: note\[unsigned-setup\]: setup.exe is not signed: ' nsis-xpstyle/linux.err ||
     fail "nsis-xpstyle: findings under --strict besides the engine's and the unsigned setup.exe: $(cat nsis-xpstyle/linux.err)"
 grep -q 'neither its name myapp.exe' requireAdministrator/linux.err || fail "requireAdministrator: no warning"
 grep -q 'engine.dll → middle.dll imports VERSION.dll' chain/linux.err || fail "chain: no warning"
