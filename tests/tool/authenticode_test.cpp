@@ -544,13 +544,17 @@ TEST_F(AuthenticodeRead, NoReaderCallsACraftedLauncherIntact)
     fs::path original = payload("crafted-payload", "original payload");
     // What the attacker rewrote the table to where the signature left it open.
     fs::path evil = payload("evil-payload", "EVIL PAYLOAD!!!!");
-    fs::path unsigned_ = *dir_ / "crafted-unsigned.exe", crafted = *dir_ / "crafted";
+    fs::path unsigned_ = *dir_ / "crafted-unsigned.exe", crafted = *dir_ / "crafted", pki = *dir_ / "pki";
     ASSERT_EQ(RunPack({"pack", "-o", unsigned_.string(), original.string()}).status, 0);
     fs::create_directories(crafted);
+    // Signed by a leaf for code signing whose root is trusted, so that --signer can vouch for it.
+    RunResult made = RunProgram({"python3", SIGNED_CHAINS, pki.string(), unsigned_.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
     RunResult craft = RunProgram({"python3", CRAFTED_SIGNATURES, crafted.string(), unsigned_.string(),
-                                  signer_->Certificate().string(), signer_->Key().string(), "original payload",
+                                  (pki / "leaf-chain.pem").string(), (pki / "leaf.key").string(), "original payload",
                                   "EVIL PAYLOAD!!!!"});
     ASSERT_EQ(craft.status, 0) << craft.err;
+    const std::vector<std::string> vouched{"--trust", (pki / "root.pem").string(), "--signer", "Example Ltd"};
     struct Case {
         const char *file;
         std::string fault; // a line of the faults, in part
@@ -564,16 +568,22 @@ TEST_F(AuthenticodeRead, NoReaderCallsACraftedLauncherIntact)
         {"digest-md5.exe", "the image digest is md5, which Windows refuses", original},
         {"digest-sha3.exe", "unsupported digest algorithm OID 2.16.840.1.101.3.4.2.8", original},
     };
-    RunResult intact = RunPack({"verify", "--require-signature", (crafted / "signed.exe").string(), original.string()});
-    EXPECT_EQ(intact.status, 0) << intact.out;
+    auto verify = [&](const std::string &file, const fs::path &inputs) {
+        std::vector<std::string> args{"verify", "--require-signature"};
+        args.insert(args.end(), vouched.begin(), vouched.end());
+        args.insert(args.end(), {file, inputs.string()});
+        return RunPack(args);
+    };
+    RunResult intact = verify((crafted / "signed.exe").string(), original);
+    EXPECT_EQ(intact.status, 0) << intact.out << intact.err;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         std::string file = (crafted / c.file).string();
-        RunResult verify = RunPack({"verify", "--require-signature", file, c.payload.string()});
-        EXPECT_EQ(verify.status, 1);
-        EXPECT_THAT(verify.out, testing::HasSubstr(" holds exactly the 2 files of the inputs\nsignature: "));
-        EXPECT_THAT(verify.out, testing::HasSubstr(c.fault));
-        EXPECT_THAT(verify.out, testing::Not(testing::HasSubstr("intact")));
+        RunResult verified = verify(file, c.payload);
+        EXPECT_EQ(verified.status, 1);
+        EXPECT_THAT(verified.out, testing::HasSubstr(" holds exactly the 2 files of the inputs\nsignature: "));
+        EXPECT_THAT(verified.out, testing::HasSubstr(c.fault));
+        EXPECT_THAT(verified.out, testing::Not(testing::HasSubstr("intact")));
         RunResult list = RunPack({"list", file});
         EXPECT_THAT(list.out, testing::HasSubstr(c.fault));
         RunResult json = RunPack({"list", "--json", file});

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Signed launchers changed as an attacker changes them (crafted_signatures.py), judged by the
-# Windows tool under Wine and by the Linux tool: the same list --json, sbom and verify, with
-# its exit status, for each, and extract refuses the one whose table lies in its signature.
+# Windows tool under Wine and by the Linux tool: the same list --json, sbom and verify
+# --require-signature --trust --signer, with its exit status, for each, and extract refuses
+# the one whose table lies in its signature.
 #
 #   crafted-signatures.sh BUILD-WIN LINUX-LAUNCHER-PACK CRAFTED-SIGNATURES.PY WORK EMULATOR
 set -eu
@@ -13,15 +14,15 @@ wine=$1
 
 fresh_payload "$work" "$build"
 printf 'original payload' >dist/readme.txt
-openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=Example Signer" -keyout key.pem -out cert.pem \
-    2>/dev/null
 "$linux" pack --stub "$build/launcher-stub.exe" -o unsigned.exe dist/ 2>/dev/null
+# Signed by a leaf for code signing of a throwaway PKI, whose root --trust names.
+python3 "$(dirname "$crafter")/signed_chains.py" pki unsigned.exe || fail "signed_chains.py"
 mkdir crafted
-python3 "$crafter" crafted unsigned.exe cert.pem key.pem 'original payload' 'EVIL PAYLOAD!!!!' ||
+python3 "$crafter" crafted unsigned.exe pki/leaf-chain.pem pki/leaf.key 'original payload' 'EVIL PAYLOAD!!!!' ||
     fail "crafted_signatures.py"
 for launcher in crafted/*.exe; do
     name=$(basename "$launcher" .exe)
-    same_signatures "$name" "$launcher" 'dist\' dist/ --require-signature
+    same_signatures "$name" "$launcher" 'dist\' dist/ --require-signature --trust pki/root.pem --signer 'Example Ltd'
     expected=1 && [ "$name" != signed ] || expected=0
     [ "$status" = "$expected" ] || fail "verify $name: exit status $status"
 done
