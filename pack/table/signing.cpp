@@ -63,8 +63,17 @@ std::string WhatLiesAt(const fs::path &file, uint64_t offset, uint64_t written)
     if (offset >= written)
         return "past the " + std::to_string(written) + " bytes pack wrote";
     PeImage image(file);
+    uint64_t sectionTableEnd = image.SectionTableOffset() + uint64_t{kSectionHeaderSize} * image.Sections().size();
+    if (offset < image.CoffHeaderOffset())
+        return "in the DOS header and stub, or the PE signature";
+    if (offset < image.OptionalHeaderOffset())
+        return "in the COFF header";
+    if (offset < image.SectionTableOffset())
+        return "in the optional header";
+    if (offset < sectionTableEnd)
+        return "in the section table";
     if (offset < image.Headers().size())
-        return "in the headers";
+        return "in the headers, after the section table";
     for (const auto &section : image.Sections()) {
         if (!Holds({file, section.rawOffset, section.rawSize}, offset))
             continue;

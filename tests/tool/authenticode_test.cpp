@@ -637,12 +637,16 @@ TEST_F(AuthenticodeRead, PackSignsThroughTheCommandBeforeOutAppears)
         {"a command that signs nothing", "true", "out",
          "--sign-command: the command exited with status 0 but left the launcher unsigned; nothing written"},
         {"a command that swaps in another payload", "cp '" + otherSigned.string() + "' {}", "out",
-         "--sign-command: the command changed byte [0-9]+ of the launcher \\(in the headers\\), which pack "
+         "--sign-command: the command changed byte [0-9]+ of the launcher \\(in the optional header\\), which pack "
          "wrote as 0x[0-9a-f]+, to 0x[0-9a-f]+; nothing written"},
         {"a command that swaps in the same table with other version information", "cp '" + twinSigned.string() + "' {}",
          "out",
          "--sign-command: the command changed byte [0-9]+ of the launcher \\(in section .rsrc, resource 16 1 "
          "\\(language [0-9]+\\)\\), which pack wrote as 0x4f, to 0x54; nothing written"},
+        {"a command that pads the launcher, then signs", "head -c 8 /dev/zero >>{} && " + signer_->SignCommand(),
+         "out",
+         "--sign-command: the command added byte [0-9]+ of the launcher \\(past the [0-9]+ bytes pack wrote\\), 0x0, "
+         "before the certificate table; nothing written"},
         {"a command that changes the code, then signs",
          "printf Z | dd of={} bs=1 seek=" + code + " conv=notrunc 2>/dev/null && " + signer_->SignCommand(), "out",
          "--sign-command: the command changed byte " + code + " of the launcher \\(in section .text\\), "
