@@ -71,13 +71,19 @@ printf "OUT's folder with %%: %s\n" "$(cat stderr)"
 # Ctrl-C (SIGINT to Wine's process) while the command runs: pack waits for the command's job,
 # which Wine does not pass it to, for the time it is given, ends it, and ends as Ctrl-C ends a
 # program (STATUS_CONTROL_C_EXIT, whose low byte Wine gives), with nothing left beside OUT.
-marker="ping -n 31 127.0.0.1"
+# The ping's count holds the script's own process ID, unique among the processes running, so
+# that the processes looked for are this run's, whatever other runs of the test there are.
+marker="ping -n 3$$ 127.0.0.1"
 "$@" "$build/launcher-pack.exe" pack -o out.exe --sign-command "$marker >nul & echo late > {}" dist/ \
     >stderr 2>&1 &
 runner=$!
 # Wine's processes show their Windows command lines: the command's ping, then the tool itself.
-until pgrep -f "^$marker" >/dev/null; do sleep 0.1; done
-pack=$(pgrep -f "^[A-Z]:.*launcher-pack.exe pack -o out.exe --sign-command $marker")
+until pgrep -f "^$marker" >/dev/null; do
+    kill -0 "$runner" 2>/dev/null || fail "Ctrl-C while signing: pack ended first: $(cat stderr)"
+    sleep 0.1
+done
+pack=$(pgrep -f "^[A-Z]:.*launcher-pack.exe pack -o out.exe --sign-command $marker" | head -n 1)
+[ -n "$pack" ] || fail "Ctrl-C while signing: no process of the tool found"
 kill -INT "$pack"
 status=0
 wait "$runner" || status=$?
