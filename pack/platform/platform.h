@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,10 +46,14 @@ public:
     // waiting for a writer. On Windows no one may rename or remove it while it is open.
     static File OpenForReading(const std::filesystem::path &path);
 
-    File(File &&other) noexcept;
+    File(File &&other) noexcept
+        : path_(std::move(other.path_)), shown_(std::move(other.shown_)), handle_(other.handle_)
+    {
+        other.handle_ = -1;
+    }
     File &operator=(File &&) = delete;
     File(const File &) = delete;
-    ~File();
+    ~File() { Release(); }
 
     const std::filesystem::path &Path() const { return path_; }
     // The host's own handle: a descriptor or a HANDLE.

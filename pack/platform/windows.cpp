@@ -97,11 +97,6 @@ File File::OpenForReading(const fs::path &path)
     return file;
 }
 
-File::File(File &&other) noexcept
-    : path_(std::move(other.path_)), shown_(std::move(other.shown_)), handle_(other.handle_) { other.handle_ = -1; }
-
-File::~File() { Release(); }
-
 void File::Release() noexcept
 {
     if (handle_ != -1)
