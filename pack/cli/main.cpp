@@ -116,9 +116,9 @@ int RunVerify(const Arguments &args)
     if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
     if (args.Value(OptionId::kSigner) && args.Values(OptionId::kTrust).empty())
+        // One line within 79 columns, as every usage error: the reason whole.
         throw UsageError(std::string(OptionName(OptionId::kSigner)) + " needs " + OptionName(OptionId::kTrust) +
-                         " FILE.pem: anyone can make a certificate with any name, so only a signature whose chain "
-                         "ends at a root you trust proves who signed");
+                         ": any certificate can bear any name");
     CodePage codePage = NamesCodePage(args, args.Operands().front());
     std::vector<InputFile> inputs =
         CheckedInputs(std::vector<std::string>(args.Operands().begin() + 1, args.Operands().end()), codePage);
