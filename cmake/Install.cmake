@@ -8,7 +8,8 @@ set(package_name setup-launcher)
 set(package_dir lib/cmake/SetupLauncher)
 
 install(TARGETS launcher-pack EXPORT SetupLauncherTargets RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} DESTINATION ${LAUNCHER_STUB_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/${LAUNCHER_STUB_NAME} ${CMAKE_BINARY_DIR}/${LAUNCHER_RUNNER_NAME}
+  DESTINATION ${LAUNCHER_STUB_DIR})
 
 # The CMake package, on every host: its targets file finds the tool relative to itself.
 install(EXPORT SetupLauncherTargets NAMESPACE SetupLauncher:: DESTINATION ${package_dir})

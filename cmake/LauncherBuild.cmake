@@ -58,10 +58,10 @@ function(windows_resource out rc)
     COMMENT "Compiling resources ${rc}" VERBATIM)
 endfunction()
 
-# windows_link_command(VAR OUT OBJECTS... [OWN_START]): the command line that links a
-# Windows GUI program; OWN_START for one whose objects bring their own entry point.
+# windows_link_command(VAR OUT OBJECTS... [OWN_START] [LIBRARIES...]): the command line that
+# links a Windows GUI program; OWN_START for one whose objects bring their own entry point.
 function(windows_link_command var out)
-  cmake_parse_arguments(ARG "OWN_START" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_START" "" "LIBRARIES" ${ARGN})
   if(ARG_OWN_START)
     set(flags ${WINDOWS_LDFLAGS} ${OWN_START_LDFLAGS})
     set(libs ${OWN_START_LIBS})
@@ -69,17 +69,17 @@ function(windows_link_command var out)
     set(flags ${WINDOWS_LDFLAGS} -static-libgcc)
     set(libs)
   endif()
-  set(${var} ${MINGW_CXX} ${flags} ${ARG_UNPARSED_ARGUMENTS} ${libs} -o ${out} PARENT_SCOPE)
+  set(${var} ${MINGW_CXX} ${flags} ${ARG_UNPARSED_ARGUMENTS} ${libs} ${ARG_LIBRARIES} -o ${out} PARENT_SCOPE)
 endfunction()
 
-# windows_executable(OUT OBJECTS... [OWN_START]): links a Windows GUI program.
+# windows_executable(OUT OBJECTS... [OWN_START] [LIBRARIES...]): links a Windows GUI program.
 function(windows_executable out)
-  cmake_parse_arguments(ARG "OWN_START" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_START" "" "LIBRARIES" ${ARGN})
   set(own_start)
   if(ARG_OWN_START)
     set(own_start OWN_START)
   endif()
-  windows_link_command(command ${out} ${ARG_UNPARSED_ARGUMENTS} ${own_start})
+  windows_link_command(command ${out} ${ARG_UNPARSED_ARGUMENTS} ${own_start} LIBRARIES ${ARG_LIBRARIES})
   add_custom_command(OUTPUT ${out}
     COMMAND ${command}
     DEPENDS ${ARG_UNPARSED_ARGUMENTS}

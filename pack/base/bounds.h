@@ -59,4 +59,8 @@ constexpr size_t kMostSignatures = 64;
 // given to end before they are killed, time enough for a signer to let go of a token.
 constexpr int kStoppedCommandSeconds = 10;
 
+// How long try lets a launcher run by default, and at most.
+constexpr int kTryTimeoutDefault = 300;
+constexpr int kTryTimeoutMost = 86400;
+
 #endif

@@ -237,6 +237,45 @@ Command SbomCommand()
             "launcher-pack sbom --codepage 1252 my-setup.exe\n"};
 }
 
+Command TryCommand()
+{
+    return {CommandId::kTry,
+            "try",
+            "LAUNCHER",
+            {{OptionId::kTimeout, "SECONDS",
+              "how long the launcher may run, " + std::to_string(kTryTimeoutDefault) + " by default (1 to " +
+                  std::to_string(kTryTimeoutMost) + "): a launcher still running then is ended with every process "
+                  "it started, and the report says so",
+              OptionKind::kValue, false, nullptr, OptionValues::kText},
+             {OptionId::kKeep, "DIR",
+              "runs the launcher with DIR, made here and owner-only, as its temporary folder, and keeps it; DIR "
+              "must not exist",
+              OptionKind::kValue, false, nullptr, OptionValues::kDirectories},
+             Flag(OptionId::kJson, "prints the same facts as one JSON document (\"format\": 1): exit_status, "
+                                   "meaning, timed_out, timeout_seconds, setup_started, also_started, files (name, "
+                                   "status, size, written_size), dlls (name, shipped; null on Windows), kept, "
+                                   "passed")},
+            "Runs LAUNCHER for real, with a temporary folder of its own, made fresh and owner-only: on Windows "
+            "with TMP and TEMP pointing there, elsewhere under Wine, in the user's prefix (WINEPREFIX, or "
+            "Wine's default), through a runner program installed with the stub that sets them for the launcher "
+            "alone: nothing of the prefix changes, so runs at once do not disturb each other. Then it reports "
+            "the launcher's exit status and what it means (1: " SETUP_PROGRAM_NAME
+            " started and ended; 0: something before that failed), whether " SETUP_PROGRAM_NAME
+            " started, and each file of the table as written, byte for byte:\n"
+            "  identical NAME\tas the table holds it\n"
+            "  different NAME\tother bytes, or another size\n"
+            "  missing NAME\tnot written\n"
+            "  extra NAME\tnot in the table: written by " SETUP_PROGRAM_NAME " or what it started\n"
+            "Under Wine it also names each DLL loaded from the temporary folder (Wine's +loaddll channel), "
+            "shipped in the payload or not: one not shipped is a planting that the checks of pack should have "
+            "named. The folder is removed afterwards, also when try is stopped (SIGINT, SIGTERM, SIGHUP): the "
+            "launcher's processes are ended first, and try then ends by the signal.\n"
+            "Exits 0 when the launcher ended with 1 and every file of the table is identical, 1 otherwise, and 2 "
+            "for wrong usage and for a host without Wine, naming the packages to install.\n",
+            "launcher-pack try my-setup.exe\n"
+            "launcher-pack try --timeout 60 --keep run --json my-setup.exe\n"};
+}
+
 } // namespace
 
 const Option *Command::Find(const std::string &option) const
@@ -254,8 +293,8 @@ const Option *Command::Find(OptionId option) const
 const std::vector<const Command *> &Commands()
 {
     static const Command table = TableCommand(), pack = PackCommand(), list = ListCommand(), extract = ExtractCommand(),
-                         verify = VerifyCommand(), sbom = SbomCommand();
-    static const std::vector<const Command *> commands = {&table, &pack, &list, &extract, &verify, &sbom};
+                         verify = VerifyCommand(), sbom = SbomCommand(), tryCommand = TryCommand();
+    static const std::vector<const Command *> commands = {&table, &pack, &list, &extract, &verify, &sbom, &tryCommand};
     return commands;
 }
 

@@ -34,6 +34,8 @@ enum class OptionId {
     kRequireSignature,
     kSigner,
     kTrust,
+    kTimeout,
+    kKeep,
 };
 
 // Each option's name, once, whichever commands take it; in the order of OptionId.
@@ -55,6 +57,8 @@ constexpr std::pair<OptionId, const char *> kOptionNames[] = {
     {OptionId::kRequireSignature, "--require-signature"},
     {OptionId::kSigner, "--signer"},
     {OptionId::kTrust, "--trust"},
+    {OptionId::kTimeout, "--timeout"},
+    {OptionId::kKeep, "--keep"},
 };
 
 constexpr bool OptionNamesInOrder()
@@ -96,7 +100,7 @@ struct Option {
     }
 };
 
-enum class CommandId { kTable, kPack, kList, kExtract, kVerify, kSbom };
+enum class CommandId { kTable, kPack, kList, kExtract, kVerify, kSbom, kTry };
 
 struct Command {
     CommandId id;

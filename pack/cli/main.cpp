@@ -20,6 +20,7 @@
 #include "cli/completion.h"
 #include "cli/help.h"
 #include "cli/operands.h"
+#include "cli/try_command.h"
 #include "files/output_file.h"
 #include "pe/pe_image.h"
 #include "pe/pe_writer.h"
@@ -171,6 +172,7 @@ int RunSbom(const Arguments &args)
 constexpr std::pair<CommandId, int (*)(const Arguments &args)> kRuns[] = {
     {CommandId::kTable, RunTable},     {CommandId::kPack, RunPack},     {CommandId::kList, RunList},
     {CommandId::kExtract, RunExtract}, {CommandId::kVerify, RunVerify}, {CommandId::kSbom, RunSbom},
+    {CommandId::kTry, RunTry},
 };
 
 int Run(const Command &command, const Arguments &args)
