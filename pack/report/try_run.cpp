@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -61,7 +62,9 @@ void ReadRecord(const platform::LauncherRun &run, TryOutcome &outcome)
 }
 
 // The DLLs Wine's +loaddll channel saw loaded from the folder: lines with Loaded L"PATH".
-void ReadDlls(const platform::LauncherRun &run, const std::set<std::string> &shipped, TryOutcome &outcome)
+// A shipped DLL is named as the table names it, whatever the case it was loaded by.
+void ReadDlls(const platform::LauncherRun &run, const std::map<std::string, std::string> &shipped,
+              TryOutcome &outcome)
 {
     std::istringstream log(run.log);
     std::set<std::string> seen;
@@ -79,7 +82,8 @@ void ReadDlls(const platform::LauncherRun &run, const std::set<std::string> &shi
         std::string lower = AsciiLower(*name);
         if (!seen.insert(lower).second)
             continue;
-        outcome.dlls.push_back({*name, shipped.count(lower) > 0});
+        auto entry = shipped.find(lower);
+        outcome.dlls.push_back(entry == shipped.end() ? LoadedDll{*name, false} : LoadedDll{entry->second, true});
     }
 }
 
@@ -102,7 +106,7 @@ bool SameBytes(const fs::path &path, const unsigned char *data, uint64_t size, u
 
 // Each entry's file against its bytes, then the files the table does not hold.
 void CompareFiles(const PackedFile &table, CodePage codePage, const fs::path &folder, TryOutcome &outcome,
-                  std::set<std::string> &names)
+                  std::map<std::string, std::string> &names)
 {
     std::set<fs::path> known;
     for (const FileEntry &entry : table.Entries()) {
@@ -114,7 +118,7 @@ void CompareFiles(const PackedFile &table, CodePage codePage, const fs::path &fo
         if (text) {
             fs::path path = folder / fs::u8path(*text);
             known.insert(path.filename());
-            names.insert(AsciiLower(*text));
+            names.emplace(AsciiLower(*text), shown);
             std::error_code error;
             if (fs::is_regular_file(path, error))
                 file.kind = SameBytes(path, entry.data, entry.size, file.written) ? TriedFile::Kind::kIdentical
@@ -142,6 +146,10 @@ TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, in
     outcome.timeoutSeconds = options.timeoutSeconds;
     platform::PrivateFolder work;
     platform::PrivateFolder folder(options.keep);
+    if (!options.keep.empty()) {
+        folder.Keep();
+        outcome.kept = ShownPath(folder.Path());
+    }
     platform::LauncherRun run = platform::RunLauncher(options.runner, launcher, folder.Path(), work.Path(),
                                                       options.timeoutSeconds);
     stop = run.stopSignal;
@@ -149,14 +157,10 @@ TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, in
         return outcome;
     outcome.timedOut = run.timedOut;
     ReadRecord(run, outcome);
-    std::set<std::string> names;
+    std::map<std::string, std::string> names;
     CompareFiles(table, codePage, folder.Path(), outcome, names);
     outcome.dllsKnown = !platform::IsWindowsHost();
     ReadDlls(run, names, outcome);
-    if (!options.keep.empty()) {
-        folder.Keep();
-        outcome.kept = ShownPath(folder.Path());
-    }
     return outcome;
 }
 

@@ -33,6 +33,7 @@ public:
     int Wait();
     // Whether the program still runs; once it has ended, Wait gives its status at once.
     bool Running();
+    pid_t Pid() const { return pid_; }
     // Sends signal to the program itself.
     void Signal(int signal);
 
