@@ -482,13 +482,13 @@ const std::vector<ManSection> &ReferenceSections()
              "anything before that failed, when it starts nothing (see THE LAUNCHER). So 1 is its success:\n"
              "a script that runs a launcher takes 1 for done and 0 for failed.\n"},
         {"EXAMPLES",
-         "Build and install the tool, pack a folder, run the launcher under Wine, verify it, and\n"
+         "Build and install the tool, pack a folder, try the launcher under Wine, verify it, and\n"
          "pack it again signed, with a signing command that signs {}, the finished file, in place:\n"
          "\n"
          "  cmake -S . -B build && cmake --build build\n"
          "  cmake --install build --prefix ~/.local\n"
          "  launcher-pack pack -o my-setup.exe dist/\n"
-         "  wine my-setup.exe; echo $?      # 1: setup.exe ran and ended\n"
+         "  launcher-pack try my-setup.exe  # run under Wine: what it wrote, started\n"
          "  launcher-pack verify my-setup.exe dist/\n"
          "  launcher-pack pack -o my-setup.exe --sign-command 'osslsigncode sign \\\n"
          "      -certs cert.pem -key key.pem -in {} -out {}.s && mv {}.s {}' dist/\n"

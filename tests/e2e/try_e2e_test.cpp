@@ -137,7 +137,7 @@ TEST_F(Try, EndsALauncherStillRunningAtTheTimeout)
     EXPECT_HAS(result.out, "\nkept the temporary folder ");
     auto runs = ReadSetupRecord(kept);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].count("end"), 0u);
+    EXPECT_EQ(runs[0].count("end-tick"), 0u);
     EXPECT_FALSE(RunsFrom(kept));
     EXPECT_EQ(Environment(), before);
     EXPECT_THAT(LeftBehind(), testing::IsEmpty());

@@ -23,7 +23,7 @@ completes() {
 }
 cd "$work" # which holds prefix/ and install.log
 completes pa pack
-completes "" "$(printf '%s\n' table pack list extract verify sbom --help --version --man --bash-completion)"
+completes "" "$(printf '%s\n' table pack list extract verify sbom try --help --version --man --bash-completion)"
 completes pack --co --codepage
 completes pack --st "$(printf '%s\n' --strict --strip-signature --stub)"
 completes list --st ""
