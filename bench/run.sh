@@ -244,6 +244,14 @@ EOF
 unsigned_sum_gib=$(awk -v a="$unsigned_gib" -v b="$sum_gib" 'BEGIN { printf "%.1f", a + b }')
 signed_kib=$(peak signed-verify "$pack" verify --trust "$work/cert.pem" "$work/gib-signed.exe" "$work/gib")
 
+echo "try: launcher-pack try of the demo launcher against running it with wine, $runs runs each"
+# wine's run writes into the prefix's temporary directory, emptied before each run.
+pair try "mkdir -p '$temp' && rm -f '$temp'/*" "wine '$work/demo.exe' >/dev/null 2>&1; [ \$? -eq 1 ]" \
+    "'$pack' try '$work/demo.exe' >/dev/null"
+read -r wine_demo wine_demo_min wine_demo_max try_demo try_demo_min try_demo_max <<EOF
+$(echo $(cat "$work/try.ms"))
+EOF
+
 echo "many files: pack, verify and list --hash of 50,000 small files, $runs runs each"
 # Sizes from 100 bytes to 3 KiB, cut from one random stream, as a tree of small files gives.
 mkdir "$work/many"
@@ -328,6 +336,7 @@ cat >"$table" <<EOF
 | peak resident size, 256 MiB payload | ≤ payload + 16 MiB = $(mib $((big_kib + 16384))) MiB | $(mib "$rss_kib") MiB | $(pass "$rss_kib <= $big_kib + 16384") |
 | CPU time while the child sleeps 10 s (3 runs) | < 50 ms | $(runs_ms "$work/idle.ms") | $(pass "$idle_max < 50") |
 | child's end to launcher's end ($latency_runs runs) | 200–400 ms | $(runs_ms "$work/latency.ms") | $(pass "$latency_min >= 200 && $latency_max <= 400") |
+| try of the demo launcher | — | try $try_demo ms ($try_demo_min–$try_demo_max), wine $wine_demo ms ($wine_demo_min–$wine_demo_max): try / wine = $(ratio "$try_demo" "$wine_demo") | — |
 | pack 1 GiB | pack / cp ≤ 1.3 | pack $pack_gib ms ($pack_gib_min–$pack_gib_max), cp $cp_gib ms ($cp_gib_min–$cp_gib_max): pack / cp = $(ratio "$pack_gib" "$cp_gib") | $(pass "$pack_gib <= 1.3 * $cp_gib") |
 | pack 1 GiB, peak resident size | ≤ 64 MiB | $(mib "$pack_kib") MiB | $(pass "$pack_kib <= 65536") |
 | verify 1 GiB | verify / reading launcher and inputs ≤ 1.3 | verify $verify_gib ms ($verify_gib_min–$verify_gib_max), cat $read_gib ms ($read_gib_min–$read_gib_max): verify / cat = $(ratio "$verify_gib" "$read_gib") | $(pass "$verify_gib <= 1.3 * $read_gib") |
@@ -386,6 +395,8 @@ before \`wine\` starts and the relay log (limited to two functions) gives the mo
   children that sleep 100 to 347 ms, so that they end at every point of a poll period.
 - *Packing*: hyperfine (one untimed run, then all runs of cp; the same for \`launcher-pack
   pack\`; \`sync\` before each), of the same two files; peak size from \`/usr/bin/time\`.
+- *Try*: hyperfine, as for packing, of \`launcher-pack try\` of the demo launcher (its own
+  folder, the runner under Wine, every file compared) against \`wine\` of the same launcher.
 - *Verifying*: hyperfine, as for packing, of \`launcher-pack verify\` of the 1 GiB launcher
   against its inputs, and of \`cat\` of the same launcher and inputs, which reads the same bytes
   once each: the time of reading the payload twice (\`sync\` before each). Both read from

@@ -120,7 +120,8 @@ static HANDLE MakeJob(HANDLE port)
 static void Await(HANDLE job, HANDLE port, HANDLE launcher, const wchar_t *stopFile)
 {
     for (;;) {
-        TakeMessages(port, 100);
+        // A process whose path is not known yet is asked again soon: it may not run for long.
+        TakeMessages(port, unnamedCount ? 1 : 100);
         if (WaitForSingleObject(launcher, 0) == WAIT_OBJECT_0) {
             TakeMessages(port, 0);
             DWORD code = 0;

@@ -61,10 +61,10 @@ void ReadRecord(const platform::LauncherRun &run, TryOutcome &outcome)
                       (last.empty() ? "" : ": " + last);
 }
 
-// The DLLs Wine's +loaddll channel saw loaded from the folder: lines with Loaded L"PATH".
-// A shipped DLL is named as the table names it, whatever the case it was loaded by.
-void ReadDlls(const platform::LauncherRun &run, const std::map<std::string, std::string> &shipped,
-              TryOutcome &outcome)
+// What Wine's +loaddll channel saw loaded from the folder, in lines with Loaded L"PATH": the DLLs,
+// a shipped one named as the table names it, whatever the case it was loaded by; and setup.exe.
+void ReadLoaded(const platform::LauncherRun &run, const std::map<std::string, std::string> &shipped,
+                TryOutcome &outcome)
 {
     std::istringstream log(run.log);
     std::set<std::string> seen;
@@ -77,6 +77,10 @@ void ReadDlls(const platform::LauncherRun &run, const std::map<std::string, std:
         for (size_t i = at + loaded.size(); i < line.size() && line[i] != '"'; i++)
             path += line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '\\' ? line[i++] : line[i];
         auto name = NameInFolder(path, run.folder);
+        // A program's own image is logged too: setup.exe's proves its start where the runner
+        // could not learn the path of a process that ended at once.
+        if (name && SameFileName(*name, SETUP_PROGRAM_NAME))
+            outcome.setupStarted = true;
         if (!name || !EndsWithAsciiLower(*name, ".dll"))
             continue;
         std::string lower = AsciiLower(*name);
@@ -126,15 +130,12 @@ void CompareFiles(const PackedFile &table, CodePage codePage, const fs::path &fo
         }
         outcome.files.push_back(file);
     }
-    std::vector<fs::path> items = platform::DirectoryItems(folder);
-    std::sort(items.begin(), items.end());
-    for (const fs::path &item : items) {
-        if (known.count(item.filename()))
-            continue;
-        std::error_code error;
-        uint64_t size = fs::is_regular_file(item, error) ? fs::file_size(item, error) : 0;
-        outcome.files.push_back({TriedFile::Kind::kExtra, item.filename().u8string(), size});
-    }
+    std::vector<platform::DirectoryItem> items = platform::DirectoryItems(folder);
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
+    for (const platform::DirectoryItem &item : items)
+        if (!known.count(item.path.filename()))
+            outcome.files.push_back(
+                {TriedFile::Kind::kExtra, item.path.filename().u8string(), item.regularSize.value_or(0)});
 }
 
 TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, int &stop)
@@ -160,7 +161,7 @@ TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, in
     std::map<std::string, std::string> names;
     CompareFiles(table, codePage, folder.Path(), outcome, names);
     outcome.dllsKnown = !platform::IsWindowsHost();
-    ReadDlls(run, names, outcome);
+    ReadLoaded(run, names, outcome);
     return outcome;
 }
 
