@@ -141,6 +141,8 @@ void CompareFiles(const PackedFile &table, CodePage codePage, const fs::path &fo
 TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, int &stop)
 {
     PackedFile table(launcher);
+    if (!table.Resources())
+        throw FileError(launcher, "is a raw file table, which does not run: try takes a launcher");
     CodePage codePage = RecordedCodePage(launcher).codePage;
     TryOutcome outcome;
     outcome.launcher = ShownPath(launcher);

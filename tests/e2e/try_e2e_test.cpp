@@ -199,6 +199,7 @@ TEST_F(Try, RefusesWhatItCannotRun)
                                                "packages wine and wine32:i386"},
         {{"--keep", (work_ / "exists").string(), launcher}, {}, 1, "exists already"},
         {{BuildFile("demo/readme.txt").string()}, {}, 1, "readme.txt"},
+        {{BuildFile("win/table.bin").string()}, {}, 1, "table.bin: is a raw file table, which does not run"},
     };
     for (const Case &each : cases) {
         packtest::RunResult result = Run(each.args, each.environment);
