@@ -32,7 +32,7 @@ dates() {
 
 first=$(package first "$build")
 # Files of the second build dated otherwise (2001), which the packages must not show.
-touch -d @1000000000 "$again/CPackConfig.cmake" "$again"/launcher-stub.exe
+touch -d @1000000000 "$again/CPackConfig.cmake" "$again"/launcher-stub.exe "$again"/launcher-runner.exe
 second=$(package second "$again")
 cmp "$first" "$second" || fail "two builds give other bytes: $first, $second"
 

@@ -19,7 +19,7 @@ unzip -Z1 "$zip" | grep -v '/$' >"$work/contents"
 printf '%s\n' CHANGELOG.txt LICENSE.txt README.txt bin/launcher-pack.exe doc/README.html doc/launcher-pack.html \
     lib/cmake/SetupLauncher/SetupLauncherConfig.cmake lib/cmake/SetupLauncher/SetupLauncherConfigVersion.cmake \
     lib/cmake/SetupLauncher/SetupLauncherTargets-release.cmake lib/cmake/SetupLauncher/SetupLauncherTargets.cmake \
-    share/setup-launcher/launcher-stub.exe >"$work/expected"
+    share/setup-launcher/launcher-runner.exe share/setup-launcher/launcher-stub.exe >"$work/expected"
 diff "$work/expected" "$work/contents" || fail "the ZIP holds other files, or in another order"
 
 tools="$work/Outils/セットアップ"
