@@ -36,8 +36,9 @@ make_tarball() {
     local work
     work=$(mktemp -d "$cache/make.XXXXXX")
     say "making the $suite root once, into $tarball"
-    if ! debootstrap --variant=minbase --include="$include" "$suite" "$work/root" "$mirror" \
-        >"$work/debootstrap.log" 2>&1; then
+    # In a mount namespace of its own: what debootstrap mounts in the root goes with it.
+    if ! unshare --mount --propagation private debootstrap --variant=minbase --include="$include" \
+        "$suite" "$work/root" "$mirror" >"$work/debootstrap.log" 2>&1; then
         tail -n 30 "$work/debootstrap.log" >&2
         [ -f "$work/root/debootstrap/debootstrap.log" ] && tail -n 30 "$work/root/debootstrap/debootstrap.log" >&2
         echo "fresh-root.sh: debootstrap of $suite from $mirror failed" >&2
