@@ -22,7 +22,7 @@ import json, re, sys
 signature = json.load(sys.stdin)["signature"]
 print(signature["intact"], signature["trusted"])
 for each in signature["signatures"]:
-    print(each["intact"], each["trusted"], re.sub(r"at [0-9T:-]+Z \(on", "at NOW (on", each["untrusted"] or ""))
+    print(each["intact"], each["trusted"], re.sub(r"at [0-9T:-]+Z \((on|from)", r"at NOW (\1", each["untrusted"] or ""))
 '
 }
 for file in cases/*.exe; do
