@@ -128,8 +128,8 @@ Command ListCommand()
              Flag(OptionId::kHash, "adds each entry's SHA-256 between its size and its name"),
              Flag(OptionId::kJson,
                   "prints the same facts as one JSON document (\"format\": 2, see JSON): the file and "
-                  "its kind (\"launcher\" or \"table\"), the table's language and entries (index, name, name_hex with "
-                  "the name's bytes, size, and sha256 with --hash), the icons, version information, manifests and "
+                  "its kind (\"launcher\" or \"table\"), the table's language, entries (index, name, name_hex with "
+                  "the name's bytes, size, and sha256 with --hash) and setup program, the icons, version information, manifests and "
                   "signature, the findings (severity, code, subject, message, remedy, accepted) and the remedies they "
                   "name, each once. Errors still go to "
                   "standard error, and standard output is then empty."),

@@ -220,7 +220,7 @@ int main(int argc, char **argv)
         try {
             return Run(command, Arguments(command, rest));
         } catch (const UsageError &error) {
-            std::cerr << UsageErrorLines(command, Quoted(error.what(), kWholeText));
+            std::cerr << UsageErrorLines(command, ShownLine(error.what()));
             return 2;
         } catch (const std::bad_alloc &) {
             // Every input's size is bounded; this is a host short of memory.

@@ -15,7 +15,7 @@ def strict_constant(name):
 # Members the text shows in another form: the document's own header, an entry's place and
 # bytes (its line and its name), a resource name's text and units (its id).
 OTHER_FORM = {"format", "file", "kind", "index", "name_hex", "id_name", "id_utf16", "language_name",
-              "language_utf16", "code"}
+              "language_utf16"}
 
 
 def strings(doc, key=None):
