@@ -68,10 +68,13 @@ void ReadLoaded(const platform::LauncherRun &run, const std::map<std::string, st
 {
     std::istringstream log(run.log);
     std::set<std::string> seen;
-    const std::string marker = ":loaddll:", loaded = "Loaded L\"";
+    const std::string marker = ":loaddll:", loaded = "Loaded L\"", native = ": native";
     for (std::string line; std::getline(log, line);) {
         size_t at = line.find(loaded);
-        if (line.find(marker) == std::string::npos || at == std::string::npos)
+        // Wine's own builtin DLL may be loaded under a path of the folder: only a native one is
+        // the file there.
+        if (line.find(marker) == std::string::npos || at == std::string::npos ||
+            line.size() < native.size() || line.compare(line.size() - native.size(), native.size(), native) != 0)
             continue;
         std::string path;
         for (size_t i = at + loaded.size(); i < line.size() && line[i] != '"'; i++)

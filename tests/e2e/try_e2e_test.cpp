@@ -159,14 +159,19 @@ TEST_F(Try, StoppedBySignalEndsTheLauncherAndLeavesNothing)
     EXPECT_EQ(Environment(), before);
 }
 
+// setup.exe imports VERSION.dll, which the payload ships as Version.dll: Wine, native first, loads
+// that one, and try names it as the table does.
 TEST_F(Try, ShowsTheDllsLoadedFromTheFolder)
 {
     fs::path exe = Build({{"setup.exe", ReadBytes(BuildFile("fixtures/version.exe"))},
-                          {"version.dll", ReadBytes(BuildFile("fixtures/shipped-version.dll"))}});
+                          {"Version.dll", ReadBytes(BuildFile("fixtures/shipped-version.dll"))}});
     packtest::RunResult result = Run({"--json", exe.string()}, {"WINEDLLOVERRIDES=version=n,b"});
-    EXPECT_HAS(result.out, "\"dlls\": [\n    {\n      \"name\": \"version.dll\",\n      \"shipped\": true\n");
+    EXPECT_HAS(result.out, "\"dlls\": [\n    {\n      \"name\": \"Version.dll\",\n      \"shipped\": true\n");
     packtest::RunResult text = Run({exe.string()}, {"WINEDLLOVERRIDES=version=n,b"});
-    EXPECT_HAS(text.out, "\ndll version.dll: loaded from the temporary folder, shipped in the payload\n");
+    EXPECT_HAS(text.out, "\ndll Version.dll: loaded from the temporary folder, shipped in the payload\n");
+    // Wine's own, builtin, is no DLL of the folder.
+    packtest::RunResult builtin = Run({exe.string()}, {"WINEDLLOVERRIDES=version=b"});
+    EXPECT_EQ(builtin.out.find("\ndll "), std::string::npos) << builtin.out;
 }
 
 TEST_F(Try, TwoRunsAtOnceOnOnePrefixEachSeeTheirOwnFolder)

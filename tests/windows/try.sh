@@ -24,6 +24,12 @@ grep -qx 'setup.exe: started' demo.txt || fail "try of the demo launcher: setup.
 grep -qx '10 of 10 files identical; passed' demo.txt || fail "try of the demo launcher: $(cat demo.txt)"
 grep -q ': exit status 1: setup.exe started and ended$' demo.txt || fail "try of the demo launcher: $(cat demo.txt)"
 
+# Two at once on one prefix, each with a folder of its own.
+windows try "$build/launcher.exe" >first.txt &
+first=$!
+windows try "$build/launcher.exe" >second.txt || fail "the second of two runs at once: $(cat second.txt)"
+wait "$first" || fail "the first of two runs at once: $(cat first.txt)"
+
 status=0 && windows try --json --timeout 3 --keep kept holding.exe >holding.json || status=$?
 uncr holding.json
 [ "$status" = 1 ] || fail "try of a waiting setup.exe: exit status $status: $(cat holding.json)"
