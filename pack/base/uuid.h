@@ -8,8 +8,10 @@
 
 using Uuid = std::array<unsigned char, 16>;
 
-// The name-based UUID of version 5 (SHA-1) of name in the namespace space, in lower-case
-// hex as 8-4-4-4-12 digits.
+// uuid in lower-case hex as 8-4-4-4-12 digits.
+std::string UuidText(const Uuid &uuid);
+
+// The name-based UUID of version 5 (SHA-1) of name in the namespace space, as UuidText gives it.
 std::string NameBasedUuid(const Uuid &space, std::string_view name);
 
 #endif

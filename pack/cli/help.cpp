@@ -7,6 +7,7 @@
 
 #include "base/unicode.h"
 #include "base/words.h"
+#include "file_table.h"
 #include "platform/platform.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // The help of the tool as a whole; --help and the man page (--man) both print these.
 const char kSummary[] = "make, list, extract and verify setup launchers";
 const char kAbout[] = "A launcher is a small Windows program that carries a publisher's setup files: run, it "
-                      "writes them into the user's temporary directory and starts setup.exe from there.";
+                      "writes them into the user's temporary directory and starts " SETUP_PROGRAM_NAME " from there.";
 const char kCommandHelp[] = "launcher-pack COMMAND --help";
 
 // A table's terms take at most this many columns; a longer one has its text on the next line.

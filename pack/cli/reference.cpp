@@ -4,6 +4,8 @@
 #include "base/code_pages.h"
 #include "base/numbers.h"
 #include "base/printable.h"
+#include "base/timestamp.h"
+#include "base/uuid.h"
 #include "branding/version_info.h"
 #include "cli/help.h"
 #include "file_table.h"
@@ -13,6 +15,7 @@
 #include "preflight/engine_advisories.h"
 #include "preflight/execution_level.h"
 #include "preflight/findings.h"
+#include "report/sbom.h"
 #include "table/inputs.h"
 #include "table/table_resource.h"
 
@@ -320,7 +323,7 @@ const std::vector<ManSection> &ReferenceSections()
          "JSON, in UTF-8, with these members:\n"
          "\n"
          "- serialNumber: urn:uuid: and the name-based UUID (version 5, RFC 4122) of FILE's SHA-256,\n"
-         "in lower-case hex, in the namespace 21e9c535-2a1e-4efa-96f8-10f31ddd281e: the same FILE\n"
+         "in lower-case hex, in the namespace " + UuidText(kSerialNamespace) + ": the same FILE\n"
          "always has the same one;\n"
          "\n"
          "- metadata.timestamp: SOURCE_DATE_EPOCH as an ISO 8601 time in UTC, only when it is set;\n"
@@ -474,7 +477,7 @@ const std::vector<ManSection> &ReferenceSections()
          "launcher-pack reads no environment variable, except PATH on hosts that cannot name the\n"
          "running program otherwise (it looks itself up there to find its stub), and\n"
          "SOURCE_DATE_EPOCH, the seconds since 1970 that sbom dates its document by (decimal digits,\n"
-         "up to 253402300799, the end of 9999; set but empty counts as unset; anything else is\n"
+         "up to " + Text(kLatestTimestamp) + ", the end of 9999; set but empty counts as unset; anything else is\n"
          "refused).\n"},
         {"EXIT STATUS",
          std::string("launcher-pack: ") + kToolExitStatus +

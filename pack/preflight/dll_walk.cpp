@@ -24,8 +24,6 @@ const char kInTemp[] = " first in the temporary folder, where other programs can
 // Most programs import a few hundred functions of kernel32.dll: enough to find one among them,
 // for the setup program and the payload DLLs together.
 const uint32_t kMostThunksRead = 1 << 14;
-// The DLLs a chain shows at each end; a longer one shows how many lie between.
-const size_t kChainEnds = 3;
 
 // Whether a DLL whose static imports name it resolves SetDefaultDllDirectories there.
 bool ExportsSetDefaultDllDirectories(const std::string &dll)

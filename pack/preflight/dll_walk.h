@@ -4,11 +4,15 @@
 #ifndef PACK_PREFLIGHT_DLL_WALK_H
 #define PACK_PREFLIGHT_DLL_WALK_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "pe/pe_image.h"
 #include "preflight/preflight.h"
+
+// The DLLs a chain in a finding shows at each end; a longer one shows how many lie between.
+constexpr size_t kChainEnds = 3;
 
 // How a program that cannot start ends: what refusals say.
 extern const char kNeverStarts[];

@@ -6,6 +6,7 @@
 #include "base/bounds.h"
 #include "base/code_pages.h"
 #include "file_table.h"
+#include "preflight/dll_walk.h"
 
 namespace {
 
@@ -72,10 +73,11 @@ std::vector<FindingKind> Kinds()
          "covers the DLLs of the payload too; ship any other DLL in the payload or link it statically; a program "
          "that loads a DLL itself, or delay-loads it, can call SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) "
          "first",
-         "Named with its chain (setup.exe \u2192 engine.dll imports VERSION.dll; a long chain shows its first "
-         "and last DLLs, with how many lie between). A note for a static import that the program's "
-         "DependentLoadFlags (LOAD_LIBRARY_SEARCH_SYSTEM32, 0x800) load from the system folder on Windows 10 "
-         "1607 and later, and for a delay-load of a program that imports SetDefaultDllDirectories" +
+         "Named with its chain (setup.exe \u2192 engine.dll imports VERSION.dll; a long chain shows its first " +
+             std::to_string(kChainEnds) + " and last " + std::to_string(kChainEnds) +
+             " DLLs, with how many lie between). A note for a static import that the program's "
+             "DependentLoadFlags (LOAD_LIBRARY_SEARCH_SYSTEM32, 0x800) load from the system folder on Windows 10 "
+             "1607 and later, and for a delay-load of a program that imports SetDefaultDllDirectories" +
              counted + "."},
         {FindingCode::kMissingDll, "missing-dll", {W},
          setup + " or a DLL of the payload loads through static imports a DLL that the payload does not ship "

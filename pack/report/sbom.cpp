@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The namespace of the serial numbers: each is the version 5 UUID of the subject's SHA-256,
-// in lower-case hex, in it, so that anyone can derive it again from sha256sum's digest.
-const Uuid kSerialNamespace = {0x21, 0xe9, 0xc5, 0x35, 0x2a, 0x1e, 0x4e, 0xfa,
-                               0x96, 0xf8, 0x10, 0xf3, 0x1d, 0xdd, 0x28, 0x1e};
 // What the schema takes as a version; a longer one stays a property.
 const size_t kLongestVersion = 1024;
 

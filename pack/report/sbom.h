@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "base/uuid.h"
 #include "report/listed_file.h"
+
+// The namespace of the serial numbers: each is the version 5 UUID of the subject's SHA-256,
+// in lower-case hex, in it, so that anyone can derive it again from sha256sum's digest.
+constexpr Uuid kSerialNamespace = {0x21, 0xe9, 0xc5, 0x35, 0x2a, 0x1e, 0x4e, 0xfa,
+                                   0x96, 0xf8, 0x10, 0xf3, 0x1d, 0xdd, 0x28, 0x1e};
 
 struct SbomTool {
     std::string version;              // launcher-pack's
