@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,19 @@ TEST(FindingText, AStaleAcceptValueQuotesASubjectWithBlanks)
     EXPECT_EQ(AcceptValue({Severity::Warning, FindingCode::kElevation, "no execution level", "m"}),
               "\"elevation:no execution level\"");
     EXPECT_EQ(AcceptValue({Severity::Note, FindingCode::kElevatedTemp, "", "m"}), "elevated-temp");
+}
+
+// Each kind once, by code and by name, and a finding only in a severity its kind comes in.
+TEST(FindingKinds, EachOnceAndEachFindingInItsKindsSeverities)
+{
+    for (const FindingKind &kind : FindingKinds()) {
+        EXPECT_EQ(&KindOf(kind.code), &kind) << kind.name;
+        EXPECT_EQ(FindKind(kind.name), &kind) << kind.name;
+        EXPECT_FALSE(kind.severities.empty() || kind.meaning.empty() || kind.remedy.empty()) << kind.name;
+    }
+    EXPECT_EQ(FindKind("execution_level"), nullptr);
+    EXPECT_THROW(Finding(Severity::Refusal, FindingCode::kMachine, "x64", "m"), std::logic_error);
+    EXPECT_EQ(Finding(Severity::Note, FindingCode::kStrayFile, "", "m").remedy, KindOf(FindingCode::kStrayFile).remedy);
 }
 
 } // namespace
