@@ -88,6 +88,16 @@ std::string ReadAll(const fs::path &path)
 
 } // namespace
 
+StopsNoted::StopsNoted()
+{
+    stopped = false;
+    SetConsoleCtrlHandler(OnConsoleStop, TRUE);
+}
+
+StopsNoted::~StopsNoted() { SetConsoleCtrlHandler(OnConsoleStop, FALSE); }
+
+int StopsNoted::Signal() const { return stopped.load() ? kConsoleStop : 0; }
+
 PrivateFolder::PrivateFolder(const fs::path &path)
 {
     if (!path.empty()) {
@@ -122,7 +132,7 @@ PrivateFolder::~PrivateFolder()
 }
 
 LauncherRun RunLauncher(const fs::path &runner, const fs::path &launcher, const fs::path &folder,
-                        const fs::path &work, int timeoutSeconds)
+                        const fs::path &work, int timeoutSeconds, const StopsNoted &stops)
 {
     fs::path record = work / "record.txt", stop = work / "stop";
     LauncherRun run;
@@ -133,19 +143,15 @@ LauncherRun RunLauncher(const fs::path &runner, const fs::path &launcher, const 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    stopped = false;
-    SetConsoleCtrlHandler(OnConsoleStop, TRUE);
     if (!CreateProcessW(runner.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        SetConsoleCtrlHandler(OnConsoleStop, FALSE);
+                        &process))
         throw FileError(runner, "cannot start (" + ErrorCode() + ")");
-    }
     Handle processHandle{process.hProcess}, thread{process.hThread};
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutSeconds) * 1000;
     while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-        if (!stopped.load() && GetTickCount64() < deadline)
+        if (!stops.Signal() && GetTickCount64() < deadline)
             continue;
-        run.stopSignal = stopped.load() ? kConsoleStop : 0;
+        run.stopSignal = stops.Signal();
         run.timedOut = !run.stopSignal;
         std::ofstream{stop};
         if (WaitForSingleObject(process.hProcess, kRunnerStopMs) == WAIT_TIMEOUT) {
@@ -157,9 +163,8 @@ LauncherRun RunLauncher(const fs::path &runner, const fs::path &launcher, const 
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code))
         run.runnerStatus = static_cast<int>(code);
-    if (!run.stopSignal && stopped.load())
-        run.stopSignal = kConsoleStop;
-    SetConsoleCtrlHandler(OnConsoleStop, FALSE);
+    if (!run.stopSignal)
+        run.stopSignal = stops.Signal();
     run.record = ReadAll(record);
     return run;
 }

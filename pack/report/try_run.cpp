@@ -141,7 +141,7 @@ void CompareFiles(const PackedFile &table, CodePage codePage, const fs::path &fo
                 {TriedFile::Kind::kExtra, item.path.filename().u8string(), item.regularSize.value_or(0)});
 }
 
-TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, int &stop)
+TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, const platform::StopsNoted &stops)
 {
     PackedFile table(launcher);
     if (!table.Resources())
@@ -157,9 +157,8 @@ TryOutcome RunAndCompare(const fs::path &launcher, const TryOptions &options, in
         outcome.kept = ShownPath(folder.Path());
     }
     platform::LauncherRun run = platform::RunLauncher(options.runner, launcher, folder.Path(), work.Path(),
-                                                      options.timeoutSeconds);
-    stop = run.stopSignal;
-    if (stop)
+                                                      options.timeoutSeconds, stops);
+    if (run.stopSignal)
         return outcome;
     outcome.timedOut = run.timedOut;
     ReadRecord(run, outcome);
@@ -181,10 +180,10 @@ bool TryOutcome::Passed() const
 
 TryOutcome TryLauncher(const fs::path &launcher, const TryOptions &options)
 {
-    int stop = 0;
-    TryOutcome outcome = RunAndCompare(launcher, options, stop);
-    // The folders are gone by now, as a stop should leave them.
-    if (stop)
+    platform::StopsNoted stops;
+    TryOutcome outcome = RunAndCompare(launcher, options, stops);
+    // The folders are gone by now, as a stop should leave them, whenever it came.
+    if (int stop = stops.Signal())
         platform::EndByStopSignal(stop);
     return outcome;
 }
