@@ -174,8 +174,8 @@ Command VerifyCommand()
              Flag(OptionId::kRequireSignature, "an unsigned launcher fails: \"signature: none: ...\""),
              {OptionId::kSigner, "NAME",
               "the primary signature must be trusted and its signer certificate's common name be NAME: implies "
-              "--require-signature and needs --trust, as anyone can make a certificate of any name; both are "
-              "refused for a raw table",
+              "--require-signature and needs --trust, as anyone can make a certificate of any name (on Windows, "
+              "without it, Windows' own Authenticode policy judges); both are refused for a raw table",
               OptionKind::kValue, false, nullptr, OptionValues::kText},
              Trust("a signature must also be trusted, as for list: \"signature: not trusted: ...\" otherwise")},
             "Checks that LAUNCHER, a launcher (signed or not) or a raw table, holds exactly the table that table and "

@@ -116,8 +116,9 @@ int RunVerify(const Arguments &args)
 {
     if (args.Operands().empty())
         throw UsageError("needs the LAUNCHER and its INPUT files");
-    if (args.Value(OptionId::kSigner) && args.Values(OptionId::kTrust).empty())
-        // One line within 79 columns, as every usage error: the reason whole.
+    // Windows has a policy of its own to judge a signer by; other hosts have only the roots given.
+    // One line within 79 columns, as every usage error: the reason whole.
+    if (args.Value(OptionId::kSigner) && args.Values(OptionId::kTrust).empty() && !platform::IsWindowsHost())
         throw UsageError(std::string(OptionName(OptionId::kSigner)) + " needs " + OptionName(OptionId::kTrust) +
                          ": any certificate can bear any name");
     CodePage codePage = NamesCodePage(args, args.Operands().front());

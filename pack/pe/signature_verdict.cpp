@@ -116,6 +116,23 @@ Verdict Judge(const Authenticode &facts, const platform::TrustRoots *roots, int6
     return verdict;
 }
 
+std::optional<JudgedSignatures> JudgedByHost(Authenticode facts, const std::string &file)
+{
+    std::optional<std::string> distrust = platform::HostPolicyDistrust(file);
+    if (!distrust)
+        return std::nullopt;
+    JudgedSignatures judged = Judged(std::move(facts), nullptr);
+    Verdict &verdict = judged.verdict;
+    if (verdict.signatures.empty())
+        return judged;
+    SignatureVerdict &primary = verdict.signatures[0];
+    primary.trusted = primary.intact && distrust->empty();
+    primary.untrusted = !primary.intact ? "it is not intact" : *distrust;
+    primary.judgedAt = UtcTimestamp(std::time(nullptr));
+    verdict.trusted = primary.trusted;
+    return judged;
+}
+
 JudgedSignatures Judged(Authenticode facts, const platform::TrustRoots *roots)
 {
     Verdict verdict = Judge(facts, roots, std::time(nullptr));

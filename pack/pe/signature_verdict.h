@@ -46,5 +46,8 @@ platform::TrustRoots ReadTrustRoots(const std::vector<std::string> &files);
 Verdict Judge(const Authenticode &facts, const platform::TrustRoots *roots, int64_t now);
 // The same at the present time.
 JudgedSignatures Judged(Authenticode facts, const platform::TrustRoots *roots);
+// The facts of the whole file's signatures judged without roots, and the primary signature's
+// trust as the host's own policy decides it (Windows'); none where the host has none.
+std::optional<JudgedSignatures> JudgedByHost(Authenticode facts, const std::string &file);
 
 #endif

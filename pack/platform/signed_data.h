@@ -95,6 +95,11 @@ struct Chain {
 // but whose signature no such issuer's key verifies: an edited certificate. Null when none.
 const Certificate *BrokenLink(const Certificate &leaf, const std::vector<Certificate> &carried);
 
+// What the host's own Authenticode policy decides of the signed file, with the host's roots and
+// without the network: none on a host that has no such policy; else empty when it trusts the
+// file, or why not (Windows' words).
+std::optional<std::string> HostPolicyDistrust(const std::string &file);
+
 // The path from leaf through the carried certificates, each signed by the next, to the first
 // that is a root or that a root signs (that root last); it stops where no issuer is found.
 Chain CarriedPath(const Certificate &leaf, const std::vector<Certificate> &carried, const TrustRoots &roots);

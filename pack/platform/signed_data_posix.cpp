@@ -329,4 +329,6 @@ Chain BuildChain(const Certificate &leaf, const std::vector<Certificate> &carrie
     return chain;
 }
 
+std::optional<std::string> HostPolicyDistrust(const std::string &) { return std::nullopt; }
+
 } // namespace platform

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 #include <wincrypt.h>
+#include <softpub.h>
+#include <wintrust.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +14,7 @@
 
 #include "base/der.h"
 #include "base/error.h"
+#include "platform/platform.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -390,6 +393,27 @@ Chain BuildChain(const Certificate &leaf, const std::vector<Certificate> &carrie
     if (status || !atRoot)
         result.problem = ChainProblem(status ? status : CERT_TRUST_IS_UNTRUSTED_ROOT);
     return result;
+}
+
+std::optional<std::string> HostPolicyDistrust(const std::string &file)
+{
+    std::wstring path = Utf16(file);
+    WINTRUST_FILE_INFO info{sizeof info, path.c_str(), nullptr, nullptr};
+    WINTRUST_DATA data{};
+    data.cbStruct = sizeof data;
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &info;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    if (status == ERROR_SUCCESS)
+        return std::string();
+    return "Windows' policy does not trust it: " + ErrorText(std::error_code(status, std::system_category()), file);
 }
 
 } // namespace platform

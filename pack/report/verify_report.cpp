@@ -62,7 +62,10 @@ Verification Verify(const std::string &launcher, const std::vector<InputFile> &i
                      Refusing::kUnstartable);
     Verification verification{launcher, inputs.size(), codePage, CompareTable(table, inputs), std::nullopt,
                               requirement};
-    if (table.Resources())
+    // A signer named without roots is judged by the host's own policy, where it has one.
+    if (table.Resources() && requirement.signer && !requirement.roots)
+        verification.signature = JudgedByHost(table.Signatures(), launcher);
+    if (table.Resources() && !verification.signature)
         verification.signature = Judged(table.Signatures(), requirement.roots);
     return verification;
 }

@@ -2,7 +2,8 @@
 # The Windows tool's verdicts beside the Linux tool's on the launchers of a throwaway PKI
 # (tests/support/signed_chains.py), judged against its root with --trust: crypt32's chain and
 # countersignature checks against GnuTLS's, file by file, as list --json and verify give them
-# (the time of a chain judged now left out, as the two runs differ in it).
+# (the time of a chain judged now left out, as the two runs differ in it); and --signer
+# without --trust, which Windows' policy judges there.
 #
 #   same-trust.sh BUILD-WIN LINUX-LAUNCHER-PACK WORK EMULATOR
 set -eu
@@ -38,4 +39,15 @@ for file in cases/*.exe; do
     [ -s linux.verify ] || fail "$file: verify says nothing of the signature"
     diff linux.verify windows.verify || fail "$file: verify's signature lines differ"
 done
+# Without --trust, --signer is Windows' own policy's question there, and a usage error here;
+# what is not intact fails either way.
+status=0
+windows verify --signer "Example Ltd" cases/edited-name.exe "$build/demo/setup.exe" >policy.verify || status=$?
+uncr policy.verify
+[ "$status" = 1 ] || fail "verify --signer of an edited certificate under Wine exits $status, not 1"
+grep -q '^signature: the certificate of CN=Exbmple Ltd is not signed by its issuer' policy.verify ||
+    fail "verify --signer of an edited certificate under Wine: $(cat policy.verify)"
+status=0
+"$linux" verify --signer "Example Ltd" cases/good.exe "$build/demo/setup.exe" 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "verify --signer without --trust on Linux exits $status, not 2"
 echo "the same verdicts on both hosts"
