@@ -33,9 +33,9 @@ for file in cases/*.exe; do
     diff linux.verdicts windows.verdicts || fail "$file: the verdicts differ"
     # verify's lines on the signature (the table is another payload's: its lines are left out).
     "$linux" verify --trust cases/root.pem --signer "Example Ltd" "$file" "$build/demo/setup.exe" |
-        grep '^signature' | sed -E 's/at [0-9T:-]+Z \((now|on)/at NOW (\1/' >linux.verify || true
+        grep '^signature' | sed -E 's/at [0-9T:-]+Z \((now|on|from)/at NOW (\1/' >linux.verify || true
     windows verify --trust cases/root.pem --signer "Example Ltd" "$file" "$build/demo/setup.exe" | tr -d '\r' |
-        grep '^signature' | sed -E 's/at [0-9T:-]+Z \((now|on)/at NOW (\1/' >windows.verify || true
+        grep '^signature' | sed -E 's/at [0-9T:-]+Z \((now|on|from)/at NOW (\1/' >windows.verify || true
     [ -s linux.verify ] || fail "$file: verify says nothing of the signature"
     diff linux.verify windows.verify || fail "$file: verify's signature lines differ"
 done
