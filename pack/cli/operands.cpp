@@ -53,16 +53,20 @@ void CheckOutputFirst(const fs::path &output, const std::vector<std::string> &op
     CheckOutputIsNoOperand(output, operands, files);
 }
 
-fs::path DefaultStub()
+fs::path InstalledBeside(const std::string &name, const std::string &what, const std::string &otherwise)
 {
     fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / LAUNCHER_STUB_NAME;
-    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_STUB_NAME).lexically_normal();
+    fs::path built = dir / name;
+    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / name).lexically_normal();
     for (const auto &candidate : {built, installed})
         if (fs::exists(candidate))
             return candidate;
-    throw PackError("no stub found at " + PathInMessage(built) + " or " + PathInMessage(installed) + "; give " +
-                    OptionName(OptionId::kStub) + " STUB");
+    throw PackError("no " + what + " found at " + PathInMessage(built) + " or " + PathInMessage(installed) + otherwise);
+}
+
+fs::path DefaultStub()
+{
+    return InstalledBeside(LAUNCHER_STUB_NAME, "stub", "; give " + std::string(OptionName(OptionId::kStub)) + " STUB");
 }
 
 BrandingOptions BrandingOptionsOf(const Arguments &args)

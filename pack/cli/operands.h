@@ -31,6 +31,10 @@ std::string OneOperand(const Arguments &args);
 void CheckOutputFirst(const std::filesystem::path &output, const std::vector<std::string> &operands,
                       const std::vector<std::filesystem::path> &files = {});
 
+// The file name built beside this tool, or installed with its stub; throws PackError naming
+// both places, the what, and otherwise (what to do instead).
+std::filesystem::path InstalledBeside(const std::string &name, const std::string &what, const std::string &otherwise);
+
 // The stub built beside this tool, or installed with it.
 std::filesystem::path DefaultStub();
 

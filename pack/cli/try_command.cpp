@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/bounds.h"
+#include "cli/operands.h"
 #include "platform/launcher_run.h"
 #include "platform/platform.h"
 #include "report/try_report.h"
@@ -10,19 +11,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The runner, built beside this tool or installed with its stub.
-fs::path Runner()
-{
-    fs::path dir = platform::OwnPath().parent_path();
-    fs::path built = dir / LAUNCHER_RUNNER_NAME;
-    fs::path installed = (dir / ".." / fs::u8path(LAUNCHER_STUB_DIR) / LAUNCHER_RUNNER_NAME).lexically_normal();
-    for (const auto &candidate : {built, installed})
-        if (fs::exists(candidate))
-            return candidate;
-    throw PackError("no runner found at " + PathInMessage(built) + " or " + PathInMessage(installed) +
-                    ": it is installed with launcher-pack");
-}
 
 int TimeoutOption(const Arguments &args)
 {
@@ -52,7 +40,7 @@ int RunTry(const Arguments &args)
     options.timeoutSeconds = TimeoutOption(args);
     if (auto keep = args.Value(OptionId::kKeep))
         options.keep = fs::u8path(*keep);
-    options.runner = Runner();
+    options.runner = InstalledBeside(LAUNCHER_RUNNER_NAME, "runner", ": it is installed with launcher-pack");
     try {
         TryOutcome outcome = TryLauncher(fs::u8path(args.Operands().front()), options);
         std::cout << (args.Has(OptionId::kJson) ? TryJson(outcome) : TryText(outcome));
