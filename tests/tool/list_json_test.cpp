@@ -10,6 +10,7 @@
 #include "payload.h"
 #include "pe/pe_writer.h"
 #include "pe/resource_tree.h"
+#include "table_bytes.h"
 
 using namespace packtest;
 using testing::HasSubstr;
@@ -214,6 +215,51 @@ TEST_F(ListJson, ErrorsGoToStandardErrorAlone)
         EXPECT_THAT(run.err, HasSubstr("launcher-pack: " + file.string() + ": ")) << file;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
+}
+
+// A byte that is not UTF-8 is the text \xNN, a backslash the text \\, in list --json and in the
+// SBOM as in the text list: once decoded, a name holding the text \xff and a name holding the
+// byte 0xff read apart, and name_hex gives the bytes.
+TEST_F(ListJson, ByteAndBackslashReadApart)
+{
+    struct Case {
+        const char *name;
+        const char *shown; // by the text list, and the decoded JSON's value
+        const char *hex;
+    } cases[] = {
+        {"\\x41.txt", R"(\\x41.txt)", "5c7834312e747874"},
+        {"\x41.txt", "A.txt", "412e747874"},
+        {"\\xff.txt", R"(\\xff.txt)", "5c7866662e747874"},
+        {"\xff.txt", R"(\xff.txt)", "ff2e747874"},
+        {"\\", R"(\\)", "5c"},
+    };
+    std::vector<TestEntry> entries;
+    for (const Case &c : cases)
+        entries.push_back({c.name, "data"});
+    fs::path table = dir_ / "names.bin";
+    WriteBytes(table, MakeTable(entries));
+    fs::path listed = Json({table.string()});
+    RunResult sbom = RunPack({"sbom", table.string()});
+    ASSERT_EQ(sbom.status, 0) << sbom.err;
+    fs::path document = dir_ / "names.cdx.json";
+    WriteBytes(document, sbom.out);
+    RunResult text = RunPack({"list", table.string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+
+    Parser parser;
+    for (size_t i = 0; i < std::size(cases); i++) {
+        // The value as Python writes it back: its backslashes escaped.
+        std::string value = "\"";
+        for (char c : std::string(cases[i].shown))
+            value += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        value += "\"";
+        std::string entry = "tables.0.entries." + std::to_string(i) + ".";
+        parser.Field(listed, entry + "name", value);
+        parser.Field(listed, entry + "name_hex", "\"" + std::string(cases[i].hex) + "\"");
+        parser.Field(document, "components." + std::to_string(i) + ".name", value);
+        EXPECT_THAT(text.out, HasSubstr(std::string(" ") + cases[i].shown + "\n")) << cases[i].name;
+    }
+    parser.CheckAnswers();
 }
 
 } // namespace
