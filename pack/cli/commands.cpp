@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "cli/help.h"
+
 #include <algorithm>
 
 #include "base/bounds.h"
@@ -7,6 +9,7 @@
 #include "base/numbers.h"
 #include "branding/version_info.h"
 #include "file_table.h"
+#include "pe/authenticode.h"
 #include "platform/platform.h"
 
 namespace {
@@ -165,6 +168,22 @@ Command ExtractCommand()
         "launcher-pack extract -C unpacked my-setup.exe\n"};
 }
 
+// Authenticode's faults as verify prints them, each cut after its first clause, or at a word
+// where that is longer than a line.
+std::string SignatureFaultLines()
+{
+    const std::string prefix = "  signature: ", more = " ...";
+    std::string lines;
+    for (const std::string &form : FaultForms()) {
+        size_t cut = std::min(form.find(", "), form.find("; "));
+        cut = cut == std::string::npos ? form.size() : cut + 1;
+        if (prefix.size() + form.size() > kHelpWidth)
+            cut = std::min(cut, form.rfind(' ', kHelpWidth - prefix.size() - more.size()));
+        lines += prefix + form.substr(0, cut) + (cut < form.size() ? more : "") + "\n";
+    }
+    return lines;
+}
+
 Command VerifyCommand()
 {
     return {CommandId::kVerify,
@@ -198,16 +217,8 @@ Command VerifyCommand()
             "what follows up to the table); the table must lie after the headers and every section's data, on an "
             "8-byte boundary, and end the file; what no section holds before it must be zeros; each of its "
             "records must have revision 0x0200, type PKCS_SIGNED_DATA and nothing but zeros after its PKCS#7; an "
-            "md5 digest fails, a sha1 one passes with a note:\n"
-            "  signature: the file was changed after signing\n"
-            "  signature: the signature of SUBJECT is not valid for its certificate\n"
-            "  signature: N bytes after the certificate table, which no signature ...\n"
-            "  signature: N bytes in the certificate table after its last signature, ...\n"
-            "  signature: the certificate table cannot be read: ...\n"
-            "  signature: section NAME's data (bytes A to B) lies in the certificate ...\n"
-            "  signature: certificate table record N has revision R, where Windows takes ...\n"
-            "  signature: the image digest is md5, which Windows refuses\n"
-            "  signature: unsupported digest algorithm OID OID\n"
+            "md5 digest fails, a sha1 one passes with a note:\n" +
+                SignatureFaultLines() +
             "  signature: the certificate of SUBJECT is not signed by its issuer, ...\n"
             "  signature: not trusted: ...\n"
             "or \"signature: intact, signed by NAME\" when all holds, and with --trust \"signature: trusted at TIME "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "base/bounds.h"
 #include "base/der.h"
@@ -419,8 +420,7 @@ public:
                 Add(record.Sub(0, der), false);
                 uint64_t used = AlignUp(kCertificateHeaderSize + der, kCertificateAlignment);
                 if (!Zeros(table.Sub(at + kCertificateHeaderSize + der, next - at - kCertificateHeaderSize - der)))
-                    Fault("certificate table record " + std::to_string(index) +
-                          " has other bytes than zeros after its PKCS#7, where Windows takes only zero padding");
+                    Fault(FaultText(SignatureFault::kPadding, {std::to_string(index)}));
                 else if (length > used)
                     facts_.bytesAfterRecords += length - used;
             }
@@ -434,13 +434,13 @@ private:
     // Whether the record at at is a signature Windows reads: the revision and type it takes.
     bool CheckRecordHeader(const ByteView &table, uint64_t at, int index)
     {
-        std::string record = "certificate table record " + std::to_string(index);
+        std::string record = std::to_string(index);
         uint16_t revision = table.U16(at + 4), type = table.U16(at + 6);
         if (revision != kCertificateRevision)
-            Fault(record + " has revision " + Hex4(revision) + ", where Windows takes only 0x0200");
+            Fault(FaultText(SignatureFault::kRevision, {record, Hex4(revision)}));
         if (type == kCertificatePkcsSignedData)
             return true;
-        Fault(record + " is of type " + Hex4(type) + ", not PKCS_SIGNED_DATA (0x0002), the only one Windows takes");
+        Fault(FaultText(SignatureFault::kType, {record, Hex4(type)}));
         return false;
     }
 
@@ -475,7 +475,7 @@ bool InTable(const SectionHeader &section, const DataDirectory &table)
 
 std::string InTableText(const SectionHeader &section, const DataDirectory &table)
 {
-    return SectionData(section) + " lies in " + TableBytes(table) + ", which no signature covers";
+    return FaultText(SignatureFault::kInTable, {SectionData(section), TableBytes(table)});
 }
 
 const char kAfterSections[] = "Windows requires the table after every section's data";
@@ -494,19 +494,19 @@ void AddFirst(std::vector<std::string> &faults, const std::vector<std::string> &
 void CheckPlace(const PeImage &image, const DataDirectory &table, Authenticode &facts)
 {
     if (table.address % kCertificateAlignment)
-        facts.layoutFaults.push_back(TableBytes(table) + " does not start on the 8-byte boundary Windows requires");
+        facts.layoutFaults.push_back(FaultText(SignatureFault::kUnaligned, {TableBytes(table)}));
     if (table.address < image.Headers().size())
-        facts.layoutFaults.push_back(TableBytes(table) + " starts inside the headers, which end at byte " +
-                                     std::to_string(image.Headers().size()) + "; Windows requires it after them");
+        facts.layoutFaults.push_back(FaultText(SignatureFault::kInHeaders,
+                                               {TableBytes(table), std::to_string(image.Headers().size())}));
     std::vector<std::string> inTable, after, shared;
     uint64_t end = 0;
     for (const SectionHeader &section : SectionsInFileOrder(image)) {
         if (InTable(section, table))
             inTable.push_back(InTableText(section, table) + "; " + kAfterSections);
         else if (section.rawOffset >= table.address)
-            after.push_back(SectionData(section) + " follows " + TableBytes(table) + "; " + kAfterSections);
+            after.push_back(FaultText(SignatureFault::kAfterTable, {SectionData(section), TableBytes(table)}));
         if (section.rawOffset < end)
-            shared.push_back(SectionData(section) + " overlaps another section's, which no linker makes");
+            shared.push_back(FaultText(SignatureFault::kOverlap, {SectionData(section)}));
         end = std::max(end, DataEnd(section));
     }
     AddFirst(facts.layoutFaults, inTable);
@@ -530,9 +530,7 @@ void CheckGaps(const PeImage &image, const DataDirectory &table, Authenticode &f
             uncovered += gap.to - gap.from;
     }
     if (uncovered)
-        facts.layoutFaults.push_back(std::to_string(uncovered) +
-                                     " bytes outside the headers and every section's data, not all zeros, which "
-                                     "no signature covers");
+        facts.layoutFaults.push_back(FaultText(SignatureFault::kUncovered, {std::to_string(uncovered)}));
 }
 
 } // namespace
@@ -601,6 +599,60 @@ bool Unsupported(const Signature &signature)
     return true;
 }
 
+struct FaultForm {
+    SignatureFault fault;
+    const char *form;
+};
+
+const FaultForm kFaultForms[] = {
+    {SignatureFault::kUnreadable, "the certificate table cannot be read: %PROBLEM"},
+    {SignatureFault::kNoSignature, "the certificate table holds no signature"},
+    {SignatureFault::kUnsupportedDigest, "unsupported digest algorithm OID %OID"},
+    {SignatureFault::kChanged, "the file was changed after signing"},
+    {SignatureFault::kNoCertificate, "a signature does not carry its signer's certificate"},
+    {SignatureFault::kInvalid, "the signature of %SUBJECT is not valid for its certificate"},
+    {SignatureFault::kBytesAfterRecords,
+     "%N bytes in the certificate table after its last signature, which no signature covers"},
+    {SignatureFault::kBytesAfterTable,
+     "%N bytes after the certificate table, which no signature covers; Windows requires the table to end the file"},
+    {SignatureFault::kUnaligned, "%TABLE does not start on the 8-byte boundary Windows requires"},
+    {SignatureFault::kInHeaders, "%TABLE starts inside the headers, which end at byte %N; Windows requires it after them"},
+    {SignatureFault::kInTable, "%SECTION lies in %TABLE, which no signature covers"},
+    {SignatureFault::kAfterTable, "%SECTION follows %TABLE; Windows requires the table after every section's data"},
+    {SignatureFault::kOverlap, "%SECTION overlaps another section's, which no linker makes"},
+    {SignatureFault::kUncovered,
+     "%N bytes outside the headers and every section's data, not all zeros, which no signature covers"},
+    {SignatureFault::kRevision, "certificate table record %N has revision %R, where Windows takes only 0x0200"},
+    {SignatureFault::kType,
+     "certificate table record %N is of type %T, not PKCS_SIGNED_DATA (0x0002), the only one Windows takes"},
+    {SignatureFault::kPadding,
+     "certificate table record %N has other bytes than zeros after its PKCS#7, where Windows takes only zero padding"},
+};
+
+// form with each '%' and the capitals after it replaced: by the values in turn, or, with none,
+// by the capitals alone.
+std::string Filled(std::string_view form, const std::vector<std::string> *values)
+{
+    std::string text;
+    size_t next = 0;
+    for (size_t at = 0; at < form.size(); at++) {
+        if (form[at] != '%') {
+            text += form[at];
+            continue;
+        }
+        size_t end = at + 1;
+        while (end < form.size() && form[end] >= 'A' && form[end] <= 'Z')
+            end++;
+        if (values && next == values->size())
+            throw std::logic_error("signature fault: no value for " + std::string(form));
+        text += values ? (*values)[next++] : std::string(form.substr(at + 1, end - at - 1));
+        at = end - 1;
+    }
+    if (values && next != values->size())
+        throw std::logic_error("signature fault: too many values for " + std::string(form));
+    return text;
+}
+
 void AddOnce(std::vector<std::string> &lines, const std::string &line)
 {
     if (std::find(lines.begin(), lines.end(), line) == lines.end())
@@ -609,42 +661,58 @@ void AddOnce(std::vector<std::string> &lines, const std::string &line)
 
 } // namespace
 
+std::string FaultText(SignatureFault fault, const std::vector<std::string> &values)
+{
+    for (const FaultForm &form : kFaultForms)
+        if (form.fault == fault)
+            return Filled(form.form, &values);
+    throw std::logic_error("signature fault without a form");
+}
+
+std::vector<std::string> FaultForms()
+{
+    std::vector<std::string> forms;
+    for (const FaultForm &form : kFaultForms)
+        forms.push_back(Filled(form.form, nullptr));
+    for (const AlgorithmVerdict &verdict : kAlgorithmVerdicts)
+        if (verdict.fault)
+            forms.push_back(verdict.fault);
+    return forms;
+}
+
 std::vector<std::string> Authenticode::Faults() const
 {
     std::vector<std::string> faults;
     if (!present)
         return faults;
     if (!unreadable.empty())
-        faults.push_back("the certificate table cannot be read: " + unreadable);
+        faults.push_back(FaultText(SignatureFault::kUnreadable, {unreadable}));
     else if (signatures.empty())
-        faults.push_back("the certificate table holds no signature");
+        faults.push_back(FaultText(SignatureFault::kNoSignature));
     faults.insert(faults.end(), layoutFaults.begin(), layoutFaults.end());
     bool changed = false;
     for (const Signature &signature : signatures) {
         const AlgorithmVerdict *verdict = VerdictOf(signature);
         if (Unsupported(signature))
-            AddOnce(faults, "unsupported digest algorithm OID " + signature.digestAlgorithm);
+            AddOnce(faults, FaultText(SignatureFault::kUnsupportedDigest, {signature.digestAlgorithm}));
         else if (verdict && verdict->fault)
             AddOnce(faults, verdict->fault);
         else
             changed = changed || !signature.digestMatches;
     }
     if (changed)
-        faults.push_back("the file was changed after signing");
+        faults.push_back(FaultText(SignatureFault::kChanged));
     for (const Signature &signature : signatures) {
         if (signature.signatureValid)
             continue;
-        faults.push_back(signature.subject.empty() ? "a signature does not carry its signer's certificate"
-                                                   : "the signature of " + Quoted(signature.subject) +
-                                                         " is not valid for its certificate");
+        faults.push_back(signature.subject.empty()
+                             ? FaultText(SignatureFault::kNoCertificate)
+                             : FaultText(SignatureFault::kInvalid, {Quoted(signature.subject)}));
     }
     if (bytesAfterRecords)
-        faults.push_back(std::to_string(bytesAfterRecords) +
-                         " bytes in the certificate table after its last signature, which no signature covers");
+        faults.push_back(FaultText(SignatureFault::kBytesAfterRecords, {std::to_string(bytesAfterRecords)}));
     if (bytesAfterTable)
-        faults.push_back(std::to_string(bytesAfterTable) +
-                         " bytes after the certificate table, which no signature covers; Windows requires the table "
-                         "to end the file");
+        faults.push_back(FaultText(SignatureFault::kBytesAfterTable, {std::to_string(bytesAfterTable)}));
     return faults;
 }
 

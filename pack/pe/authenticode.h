@@ -69,6 +69,18 @@ struct Authenticode {
     std::string Signer() const;
 };
 
+// What can make a signature fail. Each has one form in FaultForms' table: a capital word after
+// '%' is a value FaultText fills in, in order.
+enum class SignatureFault {
+    kUnreadable, kNoSignature, kUnsupportedDigest, kChanged, kNoCertificate, kInvalid, kBytesAfterRecords,
+    kBytesAfterTable, kUnaligned, kInHeaders, kInTable, kAfterTable, kOverlap, kUncovered, kRevision, kType,
+    kPadding,
+};
+std::string FaultText(SignatureFault fault, const std::vector<std::string> &values = {});
+// Every fault's form as help shows it, its values by their words ("unsupported digest algorithm
+// OID OID"), the digest algorithms Windows refuses included.
+std::vector<std::string> FaultForms();
+
 // A distinguished name as RFC 4514 writes it, the most specific attribute first, with the
 // separator Windows shows: "CN=Example Signer, O=Example Publisher, C=DE".
 std::string NameText(const std::vector<platform::NameAttribute> &name);
