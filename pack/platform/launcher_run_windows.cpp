@@ -124,13 +124,6 @@ PrivateFolder::PrivateFolder(const fs::path &path)
     }
 }
 
-PrivateFolder::~PrivateFolder()
-{
-    std::error_code ignored;
-    if (!kept_)
-        fs::remove_all(path_, ignored);
-}
-
 LauncherRun RunLauncher(const fs::path &runner, const fs::path &launcher, const fs::path &folder,
                         const fs::path &work, int timeoutSeconds, const StopsNoted &stops)
 {

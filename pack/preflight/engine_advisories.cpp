@@ -3,6 +3,17 @@
 #include "base/ascii.h"
 #include "base/error.h"
 
+namespace {
+
+// One advisory for two lines of Burn, each with its own fixed version.
+const char kBurnPlanting[] = "CVE-2024-24810";
+const char kBurnPlantingMeaning[] =
+    "run elevated, the bundle loads DLLs from its folder in the temporary folder, where a local program can plant "
+    "one that then runs with administrator's rights";
+const char kBurnPlantingSource[] = "https://github.com/advisories/GHSA-7wh2-wxc7-9ph5";
+
+} // namespace
+
 const std::vector<EngineAdvisory> &EngineAdvisories()
 {
     static const std::vector<EngineAdvisory> advisories = {
@@ -14,14 +25,8 @@ const std::vector<EngineAdvisory> &EngineAdvisories()
          "run elevated, the installer unpacks its plug-ins into a folder under %WINDIR%\\Temp that a local user "
          "can write to first and so have run as SYSTEM",
          "https://nvd.nist.gov/vuln/detail/CVE-2025-43715"},
-        {EngineKind::WixBurn, "", "3.14.1", "CVE-2024-24810",
-         "run elevated, the bundle loads DLLs from its folder in the temporary folder, where a local program can "
-         "plant one that then runs with administrator's rights",
-         "https://github.com/advisories/GHSA-7wh2-wxc7-9ph5"},
-        {EngineKind::WixBurn, "4.0.0", "4.0.5", "CVE-2024-24810",
-         "run elevated, the bundle loads DLLs from its folder in the temporary folder, where a local program can "
-         "plant one that then runs with administrator's rights",
-         "https://github.com/advisories/GHSA-7wh2-wxc7-9ph5"},
+        {EngineKind::WixBurn, "", "3.14.1", kBurnPlanting, kBurnPlantingMeaning, kBurnPlantingSource},
+        {EngineKind::WixBurn, "4.0.0", "4.0.5", kBurnPlanting, kBurnPlantingMeaning, kBurnPlantingSource},
     };
     return advisories;
 }
