@@ -84,6 +84,24 @@ inline constexpr char kNoRoots[] = "holds no PEM certificate (-----BEGIN CERTIFI
 // it holds none.
 void AddTrustRoots(TrustRoots &roots, const std::string &file, const std::vector<unsigned char> &pem);
 
+// Why a chain to roots does not hold, in the words both hosts give it.
+enum class ChainFault { kNoRoot, kWrongUse, kNotIssuer, kBadSignature };
+
+inline const char *ChainFaultText(ChainFault fault)
+{
+    switch (fault) {
+    case ChainFault::kNoRoot:
+        return "its chain ends at no root of --trust";
+    case ChainFault::kWrongUse:
+        return "a certificate of its chain is not for this use";
+    case ChainFault::kNotIssuer:
+        return "a certificate of its chain issues certificates it may not issue";
+    case ChainFault::kBadSignature:
+        return "a certificate of its chain is not signed by its issuer";
+    }
+    return "its chain does not hold";
+}
+
 // Where a chain to roots ends: the certificates from the leaf to the root, or why there is none.
 // Dates are not checked here: the caller judges them at the signing time.
 struct Chain {

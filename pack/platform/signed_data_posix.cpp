@@ -229,17 +229,17 @@ struct TrustList {
     ~TrustList() { gnutls_x509_trust_list_deinit(list, 1); }
 };
 
-// What GnuTLS's status says of a chain, in the words the Windows host uses too.
+// What GnuTLS's status says of a chain.
 std::string ChainProblem(unsigned status)
 {
     if (status & GNUTLS_CERT_SIGNER_NOT_FOUND)
-        return "its chain ends at no root of --trust";
+        return ChainFaultText(ChainFault::kNoRoot);
     if (status & GNUTLS_CERT_PURPOSE_MISMATCH)
-        return "a certificate of its chain is not for this use";
+        return ChainFaultText(ChainFault::kWrongUse);
     if (status & (GNUTLS_CERT_SIGNER_NOT_CA | GNUTLS_CERT_SIGNER_CONSTRAINTS_FAILURE))
-        return "a certificate of its chain issues certificates it may not issue";
+        return ChainFaultText(ChainFault::kNotIssuer);
     if (status & GNUTLS_CERT_SIGNATURE_FAILURE)
-        return "a certificate of its chain is not signed by its issuer";
+        return ChainFaultText(ChainFault::kBadSignature);
     if (status & GNUTLS_CERT_INSECURE_ALGORITHM)
         return "its chain is signed with a broken algorithm";
     Datum text;

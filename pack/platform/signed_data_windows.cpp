@@ -253,17 +253,17 @@ Store MemoryStore(const std::vector<Certificate> &certificates)
     return store;
 }
 
-// What crypt32's status says of a chain, in the words the other hosts use too.
+// What crypt32's status says of a chain.
 std::string ChainProblem(DWORD status)
 {
     if (status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN))
-        return "its chain ends at no root of --trust";
+        return ChainFaultText(ChainFault::kNoRoot);
     if (status & CERT_TRUST_IS_NOT_VALID_FOR_USAGE)
-        return "a certificate of its chain is not for this use";
+        return ChainFaultText(ChainFault::kWrongUse);
     if (status & CERT_TRUST_INVALID_BASIC_CONSTRAINTS)
-        return "a certificate of its chain issues certificates it may not issue";
+        return ChainFaultText(ChainFault::kNotIssuer);
     if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID)
-        return "a certificate of its chain is not signed by its issuer";
+        return ChainFaultText(ChainFault::kBadSignature);
     char hex[16];
     snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(status));
     return std::string("its chain does not hold: crypt32's trust status ") + hex;
