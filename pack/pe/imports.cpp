@@ -131,18 +131,3 @@ RvaBytes ReaderOf(const PeImage &image)
         return chunk->Sub(range->offset - start, size);
     };
 }
-
-std::vector<std::string> ImportedDllNames(const PeImage &image)
-{
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    ForEachImportedDll(ReaderOf(image), image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
-                       image.ImageBase(), [&](const ImportedDll &dll) {
-                           if (names.size() == kMostImportedDlls)
-                               throw image.Error("more than " + std::to_string(kMostImportedDlls) +
-                                                 " DLL names in its import tables");
-                           if (seen.insert(dll.name).second)
-                               names.push_back(dll.name);
-                       });
-    return names;
-}

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/byte_view.h"
 #include "pe/pe_image.h"
@@ -34,10 +33,6 @@ struct ImportedDll {
 // addresses of old-style delay descriptors, which hold virtual addresses, into RVAs.
 void ForEachImportedDll(const RvaBytes &at, DataDirectory imports, DataDirectory delayImports, uint64_t imageBase,
                         const std::function<void(const ImportedDll &)> &visit);
-
-// The names of the DLLs image imports, static and delay-loaded, each once, in table order; throws
-// PackError when its tables cannot be read or name more than kMostImportedDlls.
-std::vector<std::string> ImportedDllNames(const PeImage &image);
 
 // Whether the lookup table at thunks (of a PE32+ image when pe32Plus) imports function by name.
 // Reads at most budget entries, less those it reads, so that many tables together stay bounded;

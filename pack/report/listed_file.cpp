@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include "base/ascii.h"
+#include "base/bounds.h"
 #include "base/error.h"
 #include "base/sha256.h"
 #include "branding/manifest_facts.h"
@@ -36,10 +40,33 @@ std::string FileSha256(const fs::path &file, ChunkBuffer &buffer)
 }
 
 // What an entry that is a PE image holds, read from one opening of it: its signatures, the
-// engine of a program, and with the inventory whether it is a program or a DLL and its version
-// strings; any other entry is data.
-void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool inventory, const platform::TrustRoots *roots,
-                    ListedEntry &listed)
+// engine of a program, and with the inventory (byName given) whether it is a program or a DLL,
+// the entries it imports and its version strings; any other entry is data.
+// The entries whose names image's import tables name (ASCII case ignored), in table order:
+// byName maps each lower-case name to its entry. None when the tables cannot be read; the
+// preflight names that fault.
+std::vector<size_t> ImportedEntries(const PeImage &image, const std::map<std::string, size_t> &byName)
+{
+    std::set<size_t> found;
+    size_t names = 0;
+    try {
+        ForEachImportedDll(ReaderOf(image), image.Directory(kImportDirectory), image.Directory(kDelayImportDirectory),
+                           image.ImageBase(), [&](const ImportedDll &dll) {
+                               if (++names > kMostImportedDlls)
+                                   throw image.Error("more than " + std::to_string(kMostImportedDlls) +
+                                                     " DLL names in its import tables");
+                               auto entry = byName.find(AsciiLower(dll.name));
+                               if (entry != byName.end())
+                                   found.insert(entry->second);
+                           });
+    } catch (const PackError &) {
+        return {};
+    }
+    return std::vector<size_t>(found.begin(), found.end());
+}
+
+void ReadEntryImage(const PackedFile &table, const FileEntry &entry, const std::map<std::string, size_t> *byName,
+                    const platform::TrustRoots *roots, ListedEntry &listed)
 {
     // Most entries are no image: their first bytes, in the mapping, say so without a read.
     if (entry.size < 2 || entry.data[0] != 'M' || entry.data[1] != 'Z')
@@ -62,13 +89,9 @@ void ReadEntryImage(const PackedFile &table, const FileEntry &entry, bool invent
     }
     if (program && resources)
         listed.engine = DetectInstallerEngine(*image, *resources);
-    if (!inventory)
+    if (!byName)
         return;
-    try {
-        listed.importedDlls = ImportedDllNames(*image);
-    } catch (const PackError &) {
-        // Import tables that cannot be read name no DLL; the preflight names the fault.
-    }
+    listed.importedEntries = ImportedEntries(*image, *byName);
     listed.kind = dll ? EntryKind::kDll : program ? EntryKind::kProgram : EntryKind::kData;
     try {
         if (resources)
@@ -129,13 +152,16 @@ ListedFile ReadListedFile(const std::string &file, CodePage codePage, bool hash,
     listed.launcher = table.Resources() != nullptr;
     listed.language = table.Language();
     ChunkBuffer buffer;
+    std::map<std::string, size_t> byName;
+    for (const auto &entry : table.Entries())
+        byName.emplace(AsciiLower(entry.name), byName.size());
     for (const auto &entry : table.Entries()) {
         ListedEntry &listedEntry = listed.entries.emplace_back();
         listedEntry.name = entry.name;
         listedEntry.size = entry.size;
         if (hash || inventory)
             listedEntry.sha256 = RangeSha256(table.EntryRange(entry), buffer);
-        ReadEntryImage(table, entry, inventory, roots, listedEntry);
+        ReadEntryImage(table, entry, inventory ? &byName : nullptr, roots, listedEntry);
     }
     if (inventory)
         listed.sha256 = FileSha256(fs::u8path(file), buffer);

@@ -29,7 +29,7 @@ struct ListedEntry {
     std::optional<std::string> versionError;
     std::optional<JudgedSignatures> signature; // of a PE program or DLL; none for another file
     std::optional<InstallerEngine> engine; // of a PE program whose resources can be read
-    std::vector<std::string> importedDlls;  // with the inventory: the DLLs a PE image imports, by name
+    std::vector<size_t> importedEntries;    // with the inventory: the entries (from 0) a PE image imports
 };
 
 // The program's own manifest (ID 1): the level it requests, or why it cannot be read.

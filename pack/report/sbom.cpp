@@ -8,7 +8,6 @@
 #include "base/numbers.h"
 #include "base/timestamp.h"
 #include "base/uuid.h"
-#include "base/ascii.h"
 #include "preflight/installer_engine.h"
 #include "report/json_writer.h"
 #include "table/names.h"
@@ -170,19 +169,6 @@ Component StubComponent(const ListedFile &listed, const SbomTool &tool)
     return stub;
 }
 
-// The entries a PE entry imports, by the names Windows matches: ASCII case ignored.
-std::vector<std::string> ImportedEntries(const ListedEntry &entry, const ListedFile &listed)
-{
-    std::vector<std::string> refs;
-    for (size_t i = 0; i < listed.entries.size(); i++)
-        for (const std::string &dll : entry.importedDlls)
-            if (SameFileName(dll, listed.entries[i].name)) {
-                refs.push_back("entry-" + std::to_string(i + 1));
-                break;
-            }
-    return refs;
-}
-
 // The listed file itself, named by its version information where that names the product: an
 // application, a raw table too, as scanners refuse a document about a file (its kind says
 // which it is).
@@ -287,8 +273,8 @@ std::string SbomJson(const ListedFile &listed, const SbomTool &tool)
             component.dependsOn.push_back(engine->ref);
             others.push_back(std::move(*engine));
         }
-        for (auto &ref : ImportedEntries(entry, listed))
-            component.dependsOn.push_back(std::move(ref));
+        for (size_t imported : entry.importedEntries)
+            component.dependsOn.push_back("entry-" + std::to_string(imported + 1));
         subject.dependsOn.push_back(component.ref);
         components.push_back(std::move(component));
     }
