@@ -216,7 +216,7 @@ void CheckLevels(const LauncherFacts &launcher, ExecutionLevel setup, bool setup
     if (launcherLevel == ExecutionLevel::kRequireAdministrator || launcherLevel == ExecutionLevel::kHighestAvailable)
         ElevatedTempNote("its manifest asks for " + LevelName(launcherLevel), name, findings);
     else if (detection)
-        ElevatedTempNote("installer detection elevates it (" + *detection + ")", name, findings);
+        ElevatedTempNote("installer detection elevates it, as " + *detection + " sets it off", name, findings);
 }
 
 // What Windows will do with the setup program.
